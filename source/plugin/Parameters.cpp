@@ -1,0 +1,175 @@
+#include "Parameters.h"
+
+#include <cmath>
+
+namespace
+{
+using Range = juce::NormalisableRange<float>;
+
+Range linearRange (float start, float end, float interval = 0.0f)
+{
+    return { start, end, interval, 1.0f };
+}
+
+Range skewedRange (float start, float end, float centre)
+{
+    Range range (start, end);
+    range.setSkewForCentre (centre);
+    return range;
+}
+
+juce::ParameterID pid (const juce::String& id)
+{
+    return { id, parameterVersionHint };
+}
+
+std::unique_ptr<juce::AudioParameterChoice> makeChoice (const juce::String& id,
+                                                        const juce::String& name,
+                                                        const juce::StringArray& choices,
+                                                        int defaultIndex)
+{
+    return std::make_unique<juce::AudioParameterChoice> (pid (id), name, choices, defaultIndex);
+}
+
+std::unique_ptr<juce::AudioParameterBool> makeBool (const juce::String& id, const juce::String& name, bool defaultValue)
+{
+    return std::make_unique<juce::AudioParameterBool> (pid (id), name, defaultValue);
+}
+
+std::unique_ptr<juce::AudioParameterFloat> makeVibratoRate()
+{
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withLabel ("Hz")
+                          .withStringFromValueFunction ([] (float value, int)
+                                                        { return juce::String (value, 1) + " Hz"; });
+
+    return std::make_unique<juce::AudioParameterFloat> (pid (ParamID::vibRate), "Vibrato Rate",
+                                                        linearRange (1.0f, 10.0f, 0.1f), 5.5f, attributes);
+}
+
+constexpr float harmonyPanDefaults[numHarmonyVoices] = { -50.0f, 50.0f, 0.0f };
+} // namespace
+
+const juce::StringArray& noteNames()
+{
+    static const juce::StringArray names { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    return names;
+}
+
+const juce::StringArray& scaleNames()
+{
+    static const juce::StringArray names { "Chromatic", "Major", "Minor", "Dorian", "Phrygian", "Lydian",
+                                           "Mixolydian", "Pentatonic Major", "Pentatonic Minor", "Blues",
+                                           "Harmonic Minor", "Custom" };
+    return names;
+}
+
+const juce::StringArray& voiceTypeNames()
+{
+    static const juce::StringArray names { "Soprano", "Alto", "Tenor", "Bass", "Instrument" };
+    return names;
+}
+
+const juce::StringArray& harmonyIntervalNames()
+{
+    static const juce::StringArray names { "-7 steps", "-6 steps", "-5 steps", "-4 steps", "-3 steps",
+                                           "-2 steps", "-1 step",  "Off",      "+1 step",  "+2 steps",
+                                           "+3 steps", "+4 steps", "+5 steps", "+6 steps", "+7 steps" };
+    return names;
+}
+
+const juce::StringArray& humNames()
+{
+    static const juce::StringArray names { "Off", "50 Hz", "60 Hz" };
+    return names;
+}
+
+const juce::StringArray& vibratoShapeNames()
+{
+    static const juce::StringArray names { "Sine", "Triangle", "Square" };
+    return names;
+}
+
+const juce::StringArray& mechModeNames()
+{
+    static const juce::StringArray names { "Off", "Robot", "Ring", "Comb" };
+    return names;
+}
+
+juce::String harmIntervalId (int v) { return "harm" + juce::String (v + 1) + "Interval"; }
+juce::String harmLevelId (int v) { return "harm" + juce::String (v + 1) + "Level"; }
+juce::String harmPanId (int v) { return "harm" + juce::String (v + 1) + "Pan"; }
+juce::String noteEnId (int pitchClass) { return ParamID::noteEnPrefix + juce::String (pitchClass); }
+
+std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::String& id,
+                                                               const juce::String& name,
+                                                               juce::NormalisableRange<float> range,
+                                                               float defaultValue,
+                                                               const juce::String& suffix,
+                                                               bool showPlus)
+{
+    auto valueToText = [suffix, showPlus] (float value, int)
+    {
+        const auto n = std::lround (value);
+        return juce::String (showPlus && n > 0 ? "+" : "") + juce::String (n) + suffix;
+    };
+
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withLabel (suffix.trim())
+                          .withStringFromValueFunction (valueToText)
+                          .withValueFromStringFunction ([] (const juce::String& text) { return text.getFloatValue(); });
+
+    return std::make_unique<juce::AudioParameterFloat> (pid (id), name, range, defaultValue, attributes);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    using namespace ParamID;
+
+    layout.add (makeChoice (key, "Key", noteNames(), 0),
+                makeChoice (scale, "Scale", scaleNames(), 0),
+                makeFloatParameter (reference, "Reference", linearRange (415.0f, 466.0f, 1.0f), 440.0f, " Hz", false),
+                makeFloatParameter (correction, "Correction", linearRange (0.0f, 100.0f), 100.0f, "%", false),
+                makeFloatParameter (speed, "Speed", skewedRange (0.0f, 400.0f, 60.0f), 0.0f, " ms", false),
+                makeFloatParameter (noteTrans, "Note Transition", skewedRange (0.0f, 400.0f, 60.0f), 0.0f, " ms", false),
+                makeFloatParameter (flex, "Flex", linearRange (0.0f, 100.0f), 0.0f, " ct", false),
+                makeFloatParameter (human, "Human", linearRange (0.0f, 100.0f), 0.0f, "%", false),
+                makeFloatParameter (formant, "Formant", linearRange (-12.0f, 12.0f, 0.1f), 0.0f, " st", true),
+                makeFloatParameter (vibrato, "Vibrato", linearRange (-100.0f, 100.0f), 0.0f, " ct", true),
+                makeFloatParameter (mix, "Mix", linearRange (0.0f, 100.0f), 100.0f, "%", false),
+                makeBool (bypass, "Bypass", false),
+                makeBool (cleanOn, "Clean", false),
+                makeFloatParameter (cleanup, "Cleanup", linearRange (0.0f, 100.0f), 0.0f, "%", false),
+                makeFloatParameter (lowCut, "Low Cut", skewedRange (20.0f, 400.0f, 100.0f), 20.0f, " Hz", false),
+                makeChoice (hum, "Hum", humNames(), 0),
+                makeFloatParameter (tighten, "Tighten", linearRange (0.0f, 100.0f), 0.0f, "%", false),
+                makeFloatParameter (onset, "Onset", linearRange (0.0f, 100.0f), 0.0f, "%", false),
+                makeFloatParameter (sensitivity, "Sensitivity", linearRange (0.0f, 100.0f), 60.0f, "%", false),
+                makeChoice (voiceType, "Voice Type", voiceTypeNames(), 2),
+                makeBool (formantPreserve, "Formant Preserve", true),
+                makeVibratoRate(),
+                makeFloatParameter (vibDelay, "Vibrato Delay", linearRange (0.0f, 1000.0f), 200.0f, " ms", false),
+                makeChoice (vibShape, "Vibrato Shape", vibratoShapeNames(), 0));
+
+    for (int v = 0; v < numHarmonyVoices; ++v)
+    {
+        const auto voiceName = "Harmony " + juce::String (v + 1);
+        layout.add (makeChoice (harmIntervalId (v), voiceName + " Interval", harmonyIntervalNames(), harmonyOffIndex),
+                    makeFloatParameter (harmLevelId (v), voiceName + " Level", linearRange (0.0f, 100.0f), 70.0f, "%", false),
+                    makeFloatParameter (harmPanId (v), voiceName + " Pan", linearRange (-100.0f, 100.0f),
+                                        harmonyPanDefaults[v], "", true));
+    }
+
+    layout.add (makeChoice (mechMode, "Mech Mode", mechModeNames(), 0),
+                makeFloatParameter (mechFreq, "Mech Freq", skewedRange (20.0f, 2000.0f, 200.0f), 110.0f, " Hz", false),
+                makeFloatParameter (mechMix, "Mech Mix", linearRange (0.0f, 100.0f), 100.0f, "%", false),
+                makeFloatParameter (drive, "Drive", linearRange (0.0f, 100.0f), 0.0f, "%", false),
+                makeFloatParameter (width, "Width", linearRange (0.0f, 200.0f), 100.0f, "%", false),
+                makeBool (midiFollow, "MIDI Follow", false));
+
+    for (int i = 0; i < numPitchClasses; ++i)
+        layout.add (makeBool (noteEnId (i), "Note " + noteNames()[i], true));
+
+    return layout;
+}

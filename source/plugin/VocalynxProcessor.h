@@ -1,0 +1,214 @@
+#pragma once
+
+#include "../engine/Biquad.h"
+#include "../engine/PitchDetector.h"
+#include "../engine/PitchShifter.h"
+#include "Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+const juce::StringArray& factoryPresetNames();
+
+// The plug-in's audio processor. Parameters are written by the host, the
+// editor and the presets on their own threads; the audio thread reads them
+// only through the cached raw-value pointers and never locks or allocates.
+class VocalynxProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int scopeCapacity = 32768;
+    static constexpr int maxHeldNotes = 16;
+
+    VocalynxProcessor();
+    ~VocalynxProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // State, presets and A/B (any non-audio thread).
+    bool savePresetFile (const juce::File& file);
+    bool loadPresetFile (const juce::File& file);
+    void toggleAB();
+    int getABIndex() const noexcept { return abIndex; }
+    void applyFactoryPreset (int index);
+    void resetAllParameters();
+    void setParameterPlain (const juce::String& parameterID, float plainValue);
+
+    //==============================================================================
+    // Analysis feed for the editor.
+    uint16_t computeScaleMask() const noexcept;
+    int readScope (float* destination, int maximumCount) noexcept;
+    double getCurrentSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    std::atomic<float> detectedHz { 0.0f };
+    std::atomic<float> detectedNote { 0.0f };
+    std::atomic<float> correctedNote { 0.0f };
+    std::atomic<float> targetNote { -1.0f };
+    std::atomic<bool> isVoiced { false };
+    std::atomic<bool> isInTune { false };
+    std::atomic<int32_t> heldMidiNote { -1 };
+
+private:
+    struct RawParameters
+    {
+        std::atomic<float>* key = nullptr;
+        std::atomic<float>* scale = nullptr;
+        std::atomic<float>* reference = nullptr;
+        std::atomic<float>* correction = nullptr;
+        std::atomic<float>* speed = nullptr;
+        std::atomic<float>* noteTrans = nullptr;
+        std::atomic<float>* flex = nullptr;
+        std::atomic<float>* human = nullptr;
+        std::atomic<float>* formant = nullptr;
+        std::atomic<float>* vibrato = nullptr;
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* bypass = nullptr;
+        std::atomic<float>* cleanOn = nullptr;
+        std::atomic<float>* cleanup = nullptr;
+        std::atomic<float>* lowCut = nullptr;
+        std::atomic<float>* hum = nullptr;
+        std::atomic<float>* tighten = nullptr;
+        std::atomic<float>* onset = nullptr;
+        std::atomic<float>* sensitivity = nullptr;
+        std::atomic<float>* voiceType = nullptr;
+        std::atomic<float>* formantPreserve = nullptr;
+        std::atomic<float>* vibRate = nullptr;
+        std::atomic<float>* vibDelay = nullptr;
+        std::atomic<float>* vibShape = nullptr;
+        std::atomic<float>* mechMode = nullptr;
+        std::atomic<float>* mechFreq = nullptr;
+        std::atomic<float>* mechMix = nullptr;
+        std::atomic<float>* drive = nullptr;
+        std::atomic<float>* width = nullptr;
+        std::atomic<float>* midiFollow = nullptr;
+        std::array<std::atomic<float>*, numHarmonyVoices> harmInterval {};
+        std::array<std::atomic<float>*, numHarmonyVoices> harmLevel {};
+        std::array<std::atomic<float>*, numHarmonyVoices> harmPan {};
+        std::array<std::atomic<float>*, numPitchClasses> noteEn {};
+    };
+
+    // Values read once per block by the per-sample loop.
+    struct BlockSettings
+    {
+        bool cleanOn = false;
+        bool humOn = false;
+        float gateAmount = 0.0f;
+        float gateThreshold = 0.0f;
+        float gateRelease = 0.0f;
+        float gateOpen = 0.0f;
+        float gateClose = 0.0f;
+        bool formantPreserveOn = true;
+        int mechMode = 0;
+        float ringIncrement = 0.0f;
+        int combDelay = 1;
+        std::array<float, numHarmonyVoices> panL {};
+        std::array<float, numHarmonyVoices> panR {};
+    };
+
+    static float read (const std::atomic<float>* parameter) noexcept { return parameter->load (std::memory_order_relaxed); }
+
+    void cacheRawParameters();
+    juce::ValueTree copyCurrentState();
+
+    // Audio pipeline
+    void handleMidi (const juce::MidiBuffer& midi) noexcept;
+    void noteOn (int note) noexcept;
+    void noteOff (int note) noexcept;
+    void updateBlockSettings() noexcept;
+    BlockSettings readBlockSettings() const noexcept;
+    void setSmootherTargets() noexcept;
+    float cleanSample (float x, const BlockSettings& settings) noexcept;
+    float applyMechanicalMode (float v, float mixAmount, const BlockSettings& settings) noexcept;
+    void mixHarmonies (float& left, float& right, float formantRate, const BlockSettings& settings) noexcept;
+    void updateCorrection() noexcept;
+    void pushScope (const float* samples, int count) noexcept;
+
+    RawParameters raw;
+
+    PitchDetector detector;
+    PitchShifter shifter;
+
+    Biquad lowCutFilter;
+    std::array<Biquad, 3> humNotches;
+
+    std::atomic<double> sampleRate { 48000.0 };
+    int dryDelay = 0;
+    std::vector<float> dryDelayL, dryDelayR;
+    int dryMask = 0;
+    int dryWrite = 0;
+
+    std::vector<float> combBuffer;
+    int combIndex = 0;
+    double ringPhase = 0.0;
+
+    float lastLowCut = -1.0f;
+    int lastHumChoice = -1;
+    int lastVoiceType = -1;
+    float gateEnv = 0.0f;
+    float gateGain = 1.0f;
+
+    int tickCounter = 0;
+    uint16_t cachedScaleMask = 0x0FFF;
+
+    // Correction state
+    float inputNote = 57.0f;
+    float slowNote = 57.0f;
+    float outputNote = 57.0f;
+    float currentTarget = -1.0f;
+    float glideStart = 0.0f;
+    float glideValue = 0.0f;
+    float glideProgress = 1.0f;
+    float noteAge = 0.0f;
+    float vibPhase = 0.0f;
+    float appliedShift = 0.0f;
+    float mainRatio = 1.0f;
+    bool wasVoiced = false;
+    int unvoicedTicks = 0;
+
+    std::array<bool, numHarmonyVoices> harmEnabled {};
+    std::array<float, numHarmonyVoices> harmRatio { 1.0f, 1.0f, 1.0f };
+
+    juce::SmoothedValue<float> mixSmooth, bypassSmooth, formantSmooth, driveSmooth, widthSmooth, mechMixSmooth;
+    std::array<juce::SmoothedValue<float>, numHarmonyVoices> harmLevelSmooth;
+
+    std::array<int32_t, maxHeldNotes> heldNotes {};
+    int32_t heldCount = 0;
+
+    juce::AbstractFifo scopeFifo { scopeCapacity };
+    std::vector<float> scopeBuffer;
+
+    int currentProgram = 0;
+
+    int abIndex = 0;
+    std::array<juce::ValueTree, 2> abSlots;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VocalynxProcessor)
+};
