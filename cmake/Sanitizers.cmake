@@ -1,0 +1,17 @@
+# Instruments every target, the framework included, so that reports point at
+# real faults rather than at mismatched instrumentation.
+if(VOCALYNX_SANITIZER STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+elseif(VOCALYNX_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=thread)
+elseif(VOCALYNX_SANITIZER STREQUAL "fuzzer")
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VOCALYNX_SANITIZER=fuzzer needs clang (for example -DCMAKE_CXX_COMPILER=clang++-14)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+elseif(NOT VOCALYNX_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "Unknown VOCALYNX_SANITIZER '${VOCALYNX_SANITIZER}'")
+endif()
