@@ -1,10 +1,20 @@
 #pragma once
 
-// Finds the fundamental frequency of the mono voice. Fed every full-rate
-// sample; the result changes only inside push, on an analysis hop.
+#include "Biquad.h"
+
+#include <array>
+#include <vector>
+
+// Finds the fundamental frequency of the mono voice with the YIN method on a
+// copy of it decimated to about 12 kHz. Fed every full-rate sample; the
+// results change only inside push, on an analysis hop (every 64 decimated
+// samples). Nothing allocates outside prepare.
 class PitchDetector
 {
 public:
+    static constexpr int hopLength = 64;           // decimated samples between two analyses
+    static constexpr int integrationLength = 256;  // terms of the difference function per lag
+
     void prepare (double sampleRate);
     void setVoiceRange (float lowestHz, float highestHz) noexcept;
     void setSensitivity (float sensitivity) noexcept;
@@ -15,8 +25,43 @@ public:
     float getF0() const noexcept { return f0; }
     float getConfidence() const noexcept { return confidence; }
 
+    int getDecimation() const noexcept { return decim; }
+    double getDetectorRate() const noexcept { return detRate; }
+    int getLagCapacity() const noexcept { return lagCap; }
+    int getRingSize() const noexcept { return (int) ring.size(); }
+    int getMinLag() const noexcept { return minLag; }
+    int getMaxLag() const noexcept { return maxLag; }
+    float getYinThreshold() const noexcept { return yinThreshold; }
+    float getRmsThreshold() const noexcept { return rmsThreshold; }
+
 private:
+    void analyse() noexcept;
+    double copyNewestWindow (int windowLength) noexcept;
+    int firstLagBelowThreshold() const noexcept;
+    int descendToLocalMinimum (int lag) const noexcept;
+    float parabolicOffset (int lag) const noexcept;
+    void acceptEstimate (float estimate) noexcept;
+    void markUnvoiced() noexcept;
+
+    double detRate = 12000.0;
+    int decim = 4;
+    int decimCounter = 0;
+
+    Biquad lowpass1, lowpass2;
+
+    int lagCap = 400;
+    int minLag = 8;
+    int maxLag = 200;
+
+    std::vector<float> ring, frame, cmndf;
+    int writeIndex = 0;
+    int hopCounter = 0;
+
+    float yinThreshold = 0.2f;
+    float rmsThreshold = 0.001f;
+
     float f0 = 0.0f;
     float confidence = 0.0f;
     bool voiced = false;
+    std::array<float, 3> history {};
 };

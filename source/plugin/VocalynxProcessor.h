@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../engine/Biquad.h"
+#include "../engine/PitchCorrection.h"
 #include "../engine/PitchDetector.h"
 #include "../engine/PitchShifter.h"
 #include "Parameters.h"
@@ -22,6 +23,7 @@ class VocalynxProcessor : public juce::AudioProcessor
 public:
     static constexpr int scopeCapacity = 32768;
     static constexpr int maxHeldNotes = 16;
+    static constexpr int controlInterval = 32; // samples between two correction updates
 
     VocalynxProcessor();
     ~VocalynxProcessor() override;
@@ -65,6 +67,13 @@ public:
     uint16_t computeScaleMask() const noexcept;
     int readScope (float* destination, int maximumCount) noexcept;
     double getCurrentSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+    const PitchShifter& getShifter() const noexcept { return shifter; }
+
+    // Key learning (message thread): listens for five seconds of processed
+    // audio. A result is handed out once; key is a pitch class, mode 1 is
+    // major and 2 minor.
+    void startKeyLearn() noexcept;
+    bool takeKeyResult (int& key, int& mode) noexcept;
 
     juce::AudioProcessorValueTreeState apvts;
 
@@ -75,6 +84,11 @@ public:
     std::atomic<bool> isVoiced { false };
     std::atomic<bool> isInTune { false };
     std::atomic<int32_t> heldMidiNote { -1 };
+
+    std::atomic<bool> keyLearnActive { false };
+    std::atomic<bool> keyResultReady { false };
+    std::atomic<int32_t> learnedKey { 0 };
+    std::atomic<int32_t> learnedMode { 0 };
 
 private:
     struct RawParameters
@@ -149,6 +163,11 @@ private:
     float applyMechanicalMode (float v, float mixAmount, const BlockSettings& settings) noexcept;
     void mixHarmonies (float& left, float& right, float formantRate, const BlockSettings& settings) noexcept;
     void updateCorrection() noexcept;
+    PitchCorrection::Settings readCorrectionSettings() const noexcept;
+    void updateHarmonyRatios() noexcept;
+    void publishSnapshot (bool voiced, float f0) noexcept;
+    void addToKeyHistogram (float note, float weight) noexcept;
+    void advanceKeyLearning() noexcept;
     void pushScope (const float* samples, int count) noexcept;
 
     RawParameters raw;
@@ -178,20 +197,7 @@ private:
     int tickCounter = 0;
     uint16_t cachedScaleMask = 0x0FFF;
 
-    // Correction state
-    float inputNote = 57.0f;
-    float slowNote = 57.0f;
-    float outputNote = 57.0f;
-    float currentTarget = -1.0f;
-    float glideStart = 0.0f;
-    float glideValue = 0.0f;
-    float glideProgress = 1.0f;
-    float noteAge = 0.0f;
-    float vibPhase = 0.0f;
-    float appliedShift = 0.0f;
-    float mainRatio = 1.0f;
-    bool wasVoiced = false;
-    int unvoicedTicks = 0;
+    PitchCorrection pitchCorrection;
 
     std::array<bool, numHarmonyVoices> harmEnabled {};
     std::array<float, numHarmonyVoices> harmRatio { 1.0f, 1.0f, 1.0f };
@@ -201,6 +207,11 @@ private:
 
     std::array<int32_t, maxHeldNotes> heldNotes {};
     int32_t heldCount = 0;
+
+    // Written by startKeyLearn while the audio thread may be adding, hence
+    // atomics; relaxed order is enough.
+    std::array<std::atomic<float>, numPitchClasses> keyHistogram {};
+    std::atomic<int32_t> learnCountdown { 0 };
 
     juce::AbstractFifo scopeFifo { scopeCapacity };
     std::vector<float> scopeBuffer;

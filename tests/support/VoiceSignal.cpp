@@ -45,6 +45,26 @@ void computeHarmonicAmplitudes (double f0, const Style& style, std::vector<doubl
         for (auto& a : amplitudes)
             a *= style.rms / std::sqrt (power);
 }
+// sum of amplitudes[k] x sin ((k + 1) x phase), with the harmonics' sines
+// from the Chebyshev recurrence sin ((k + 1) x) = 2 cos x sin (k x) - sin ((k - 1) x),
+// which keeps long renders at high sample rates quick.
+double sumOfHarmonics (const std::vector<double>& amplitudes, double phase)
+{
+    const double twiceCos = 2.0 * std::cos (phase);
+    double previous = 0.0;
+    double current = std::sin (phase);
+    double sum = 0.0;
+
+    for (const double amplitude : amplitudes)
+    {
+        sum += amplitude * current;
+        const double next = twiceCos * current - previous;
+        previous = current;
+        current = next;
+    }
+
+    return sum;
+}
 } // namespace
 
 Vowel vowelA() { return { { 730.0f, 1090.0f, 2440.0f, 3400.0f }, { 90.0f, 110.0f, 170.0f, 250.0f } }; }
@@ -138,9 +158,7 @@ std::vector<float> render (const Track& track, const Style& style)
         if (n % amplitudeUpdateInterval == 0 || amplitudes.empty())
             computeHarmonicAmplitudes (f0, style, amplitudes);
 
-        double sample = 0.0;
-        for (size_t k = 0; k < amplitudes.size(); ++k)
-            sample += amplitudes[k] * std::sin ((double) (k + 1) * phase);
+        double sample = sumOfHarmonics (amplitudes, phase);
 
         if (style.breathLevel > 0.0f)
             sample += style.breathLevel * style.rms * noise (random);
