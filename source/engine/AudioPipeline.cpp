@@ -7,7 +7,6 @@ namespace
 {
 constexpr double outputRampSeconds = 0.03;
 constexpr double harmonyRampSeconds = 0.05;
-constexpr int controlInterval = 32;
 constexpr int scopeChunkSize = 512;
 
 constexpr float lowCutQ = 0.707f;
@@ -89,10 +88,7 @@ void VocalynxProcessor::prepareToPlay (double newSampleRate, int)
     gateGain = 1.0f;
 
     tickCounter = 0;
-    wasVoiced = false;
-    currentTarget = -1.0f;
-    appliedShift = 0.0f;
-    mainRatio = 1.0f;
+    pitchCorrection.reset();
     harmEnabled.fill (false);
 
     auto resetSmoother = [newSampleRate] (juce::SmoothedValue<float>& smoother, double seconds, float value)
@@ -293,6 +289,15 @@ void VocalynxProcessor::mixHarmonies (float& left, float& right, float formantRa
 
 void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Voices that are off and have faded out cost nothing, not even the call.
+    auto harmoniesMayBeAudible = [this]
+    {
+        for (size_t k = 0; k < (size_t) numHarmonyVoices; ++k)
+            if (harmEnabled[k] || harmLevelSmooth[k].isSmoothing() || harmLevelSmooth[k].getTargetValue() != 0.0f)
+                return true;
+        return false;
+    };
+
     juce::ScopedNoDenormals noDenormals;
 
     const int numInputs = getTotalNumInputChannels();
@@ -318,6 +323,10 @@ void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     float scopeChunk[scopeChunkSize];
     int scopeFill = 0;
+
+    // The formant factor is recomputed only while its smoother moves.
+    float formantSemitones = formantSmooth.getCurrentValue();
+    float formantRate = std::exp2 (formantSemitones / 12.0f);
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -345,12 +354,18 @@ void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             updateCorrection();
         }
 
-        const float formantRate = std::exp2 (formantSmooth.getNextValue() / 12.0f);
+        if (const float f = formantSmooth.getNextValue(); f != formantSemitones)
+        {
+            formantSemitones = f;
+            formantRate = std::exp2 (f / 12.0f);
+        }
+        const float mainRatio = pitchCorrection.getMainRatio();
         float v = shifter.render (0, mainRatio, settings.formantPreserveOn ? formantRate : formantRate * mainRatio);
         v = applyMechanicalMode (v, mechMixSmooth.getNextValue(), settings);
 
         float left = v, right = v;
-        mixHarmonies (left, right, formantRate, settings);
+        if (harmoniesMayBeAudible())
+            mixHarmonies (left, right, formantRate, settings);
 
         if (const float d = driveSmooth.getNextValue(); d > 0.001f)
         {

@@ -1,15 +1,25 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 // Distance of the pitch-mark analysis point behind the newest input sample;
 // it is also the latency the plug-in reports.
 int lookaheadFor (double sampleRate) noexcept;
 
-// Resynthesises the mono voice at new pitches. Voice 0 is the main voice,
-// voices 1 to 3 the harmony voices.
+// Resynthesises the mono voice at new pitches by pitch-synchronous overlap-add.
+// Pitch marks are placed one period apart on waveform peaks behind the
+// look-ahead; each voice lays down two-period Hann-windowed grains centred on
+// the newest mark, one every period divided by its pitch ratio, reading the
+// input at its formant rate. Voice 0 is the main voice, voices 1 to 3 the
+// harmony voices; they share the input ring and the marks but keep their own
+// grains and onset clocks, so a voice that is not rendered stands still.
 class PitchShifter
 {
 public:
     static constexpr int numVoices = 4;
+    static constexpr int grainsPerVoice = 16;
 
     void prepare (double sampleRate);
     void push (float x) noexcept;
@@ -17,8 +27,58 @@ public:
     void setPeriod (float periodInSamples, bool isVoiced) noexcept;
 
     int getLookahead() const noexcept { return lookahead; }
+    int getMaxPeriod() const noexcept { return maxPeriod; }
+    int getDefaultPeriod() const noexcept { return defaultPeriod; }
+
+    // Absolute input index of the newest pitch mark.
+    int64_t getLastMark() const noexcept { return lastMark; }
+    int getActiveGrainCount (int voice) const noexcept;
 
 private:
+    // The read position start + rate x age is kept in fixed point, modulo a
+    // multiple of the ring length, and advanced by the rate each output
+    // sample: exact integer steps instead of a double whose precision would
+    // shrink as the absolute sample count grows.
+    struct Grain
+    {
+        uint64_t readPosition = 0;
+        uint64_t readStep = 0;
+
+        // The window's cosine term advanced by a rotation each output sample:
+        // (windowCos, windowSin) is the unit vector at the phase of the
+        // current age, (stepCos, stepSin) the rotation by one sample.
+        double windowCos = 1.0, windowSin = 0.0;
+        double stepCos = 1.0, stepSin = 0.0;
+
+        float gain = 1.0f;
+        int32_t length = 0;
+        int32_t age = 0;
+    };
+
+    struct ShifterVoice
+    {
+        std::array<Grain, grainsPerVoice> grains;
+        uint32_t activeMask = 0;    // bit i set while grains[i] plays
+        double nextOnset = 0.0;
+    };
+
+    void placeMarks() noexcept;
+    int64_t findPeakNear (int64_t predicted, int halfWidth) const noexcept;
+    void startGrain (ShifterVoice& voice, float pitchRatio, float formantRate) noexcept;
+    float readInput (uint64_t position) const noexcept;
+
+    int maxPeriod = 0;
+    int defaultPeriod = 0;
     int lookahead = lookaheadFor (48000.0);
-    float newestSample = 0.0f;
+
+    std::vector<float> inputRing;
+    int64_t ringMask = 0;
+    int64_t writeCount = 0;
+    int64_t lastMark = 0;
+
+    float period = 0.0f;
+    int64_t markSpacing = 0;    // the period in whole samples, at least the shortest
+    bool voiced = false;
+
+    std::array<ShifterVoice, numVoices> voices;
 };

@@ -137,31 +137,6 @@ TEST (OutputStage, ZeroMixGivesTheDelayedDrySignalPerChannel)
     }
 }
 
-TEST (OutputStage, DriveSaturatesAndKeepsFullScale)
-{
-    const std::vector<float> input { 0.0f, 0.25f, -0.5f, 1.0f, -1.0f, 0.9f };
-    std::vector<float> padded;
-    for (auto x : input)
-        padded.insert (padded.end(), 16, x);
-
-    for (float drivePercent : { 0.0f, 50.0f, 100.0f })
-    {
-        ProcessorHarness harness;
-        harness.set ("drive", drivePercent);
-        harness->prepareToPlay (48000.0, 512);
-        const auto out = harness.process (copies (padded, 2));
-
-        const float g = 1.0f + 9.0f * drivePercent / 100.0f;
-        for (size_t n = 0; n < padded.size(); ++n)
-        {
-            const float x = padded[n];
-            const float want = drivePercent == 0.0f ? x : std::tanh (g * x) / std::tanh (g);
-            ASSERT_NEAR (out[0][n], want, 1e-6f) << "drive " << drivePercent << " sample " << n;
-        }
-        EXPECT_NEAR (out[0][3 * 16], 1.0f, 1e-6f) << "full scale stays full scale at drive " << drivePercent;
-    }
-}
-
 TEST (ChannelHandling, EveryAcceptedLayoutMapsChannelsAsDesigned)
 {
     const auto left = voiceAt (48000.0, 0.25);

@@ -1,0 +1,129 @@
+#include "support/VoiceSignal.h"
+
+#include <engine/PitchShifter.h>
+#include <plugin/VocalynxProcessor.h>
+
+#include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+constexpr double hostRate = 48000.0;
+constexpr int hostBlock = 512;
+
+// A sung phrase in C major with vibrato and a little breath, every note a
+// little off, long enough that the loop does not repeat a short pattern.
+const std::vector<float>& voicedPhrase()
+{
+    static const std::vector<float> phrase = []
+    {
+        voice::Style style;
+        style.sampleRate = hostRate;
+        style.vibratoHz = 5.5f;
+        style.vibratoCents = 35.0f;
+        style.breathLevel = 0.05f;
+        const std::vector<voice::Note> notes { { 57, 20, 0.6 }, { 60, -25, 0.5 }, { 62, 15, 0.7 }, { 64, -30, 0.5 },
+                                               { 67, 10, 0.8 }, { 65, 35, 0.5 }, { 64, -15, 0.6 }, { 60, 25, 0.8 } };
+        return voice::render (voice::melodyTrack (notes, hostRate), style);
+    }();
+    return phrase;
+}
+
+void setEverythingOn (VocalynxProcessor& processor)
+{
+    const std::pair<const char*, float> settings[] = {
+        { "scale", 1.0f },          // Major
+        { "harm1Interval", 9.0f },  // +2 steps
+        { "harm1Level", 60.0f },
+        { "harm1Pan", -60.0f },
+        { "harm2Interval", 11.0f }, // +4 steps
+        { "harm2Level", 50.0f },
+        { "harm2Pan", 60.0f },
+        { "harm3Interval", 4.0f },  // -3 steps
+        { "harm3Level", 40.0f },
+        { "harm3Pan", 0.0f },
+        { "mechMode", 3.0f },       // Comb
+        { "mechFreq", 180.0f },
+        { "mechMix", 50.0f },
+        { "cleanOn", 1.0f },
+        { "lowCut", 80.0f },
+        { "hum", 1.0f },
+        { "cleanup", 50.0f },
+        { "vibrato", 30.0f },
+        { "drive", 30.0f },
+        { "width", 140.0f },
+    };
+
+    for (const auto& [id, value] : settings)
+        processor.setParameterPlain (id, value);
+}
+
+// Multiples of real time on one core: seconds of audio per second of CPU time.
+void processBlockOnVoice (benchmark::State& state, bool everythingOn)
+{
+    // The parameter tree and its timer expect the framework to run, as in a
+    // host; it outlives the processor.
+    const juce::ScopedJuceInitialiser_GUI framework;
+    VocalynxProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    processor.setBusesLayout (layout);
+
+    if (everythingOn)
+        setEverythingOn (processor);
+
+    processor.setRateAndBufferSizeDetails (hostRate, hostBlock);
+    processor.prepareToPlay (hostRate, hostBlock);
+
+    const auto& phrase = voicedPhrase();
+    const auto blocksInPhrase = phrase.size() / (size_t) hostBlock;
+    juce::AudioBuffer<float> buffer (2, hostBlock);
+    juce::MidiBuffer midi;
+    size_t block = 0;
+
+    for (auto _ : state)
+    {
+        const float* source = phrase.data() + block * (size_t) hostBlock;
+        buffer.copyFrom (0, 0, source, hostBlock);
+        buffer.copyFrom (1, 0, source, hostBlock);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[hostBlock - 1]);
+        block = (block + 1) % blocksInPhrase;
+    }
+
+    state.counters["xRealTime"] = benchmark::Counter ((double) hostBlock / hostRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The shifter's own cost for the main voice: every sample pushed and rendered
+// at a small correction, without the rest of the pipeline.
+void shifterMainVoice (benchmark::State& state)
+{
+    const auto& phrase = voicedPhrase();
+    const auto seconds = (double) phrase.size() / hostRate;
+    PitchShifter shifter;
+    shifter.prepare (hostRate);
+    shifter.setPeriod ((float) (hostRate / 220.0), true);
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (const float x : phrase)
+        {
+            shifter.push (x);
+            sum += shifter.render (0, 1.03f, 1.0f);
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+
+    state.counters["xRealTime"] = benchmark::Counter (seconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void processBlockDefaults (benchmark::State& state) { processBlockOnVoice (state, false); }
+void processBlockEverythingOn (benchmark::State& state) { processBlockOnVoice (state, true); }
+} // namespace
+
+BENCHMARK (shifterMainVoice)->MinTime (1.0);
+BENCHMARK (processBlockDefaults)->MinTime (1.0);
+BENCHMARK (processBlockEverythingOn)->MinTime (1.0);

@@ -1,0 +1,190 @@
+#include "support/ConfiguredHarness.h"
+#include "support/SignalAnalysis.h"
+#include "support/VoiceSignal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace
+{
+constexpr double fs48k = 48000.0;
+constexpr int latencyAt48k = 1204;
+constexpr int hardTunePreset = 1;
+// Pitch marks sit on whole samples, so each grain may land up to half a
+// sample off the waveform's true peak: a timing jitter of about ten
+// microseconds that a 20 ms frame reads as a few cents of flutter. Frames
+// of 43 ms judge the pitch a listener hears.
+constexpr size_t judgedFrame = 2048;
+constexpr size_t frameHop = 256;
+constexpr double settleSeconds = 0.03;   // each note's first 30 ms are not judged
+
+// Every note of C major, each missed by 10 to 45 cents, with one rest.
+const std::vector<voice::Note>& detunedMelody()
+{
+    static const std::vector<voice::Note> notes {
+        { 60, 25, 0.6 }, { 62, -30, 0.5 }, { 64, 40, 0.6 }, { 65, -15, 0.45 }, { 67, 45, 0.7 }, { 0, 0, 0.2, true },
+        { 69, -35, 0.5 }, { 71, 20, 0.6 }, { 72, -40, 0.7 }, { 67, -10, 0.5 }, { 64, 30, 0.6 }, { 62, 10, 0.5 }, { 60, -45, 0.8 },
+    };
+    return notes;
+}
+
+// The same shape sung with a 30 cent vibrato, every note 10 to 20 cents off,
+// so that no vibrato peak comes nearer to a neighbouring note than to its own.
+const std::vector<voice::Note>& melodyForVibrato()
+{
+    static const std::vector<voice::Note> notes {
+        { 60, 15, 0.6 }, { 62, -20, 0.5 }, { 64, 10, 0.6 }, { 65, -15, 0.45 }, { 67, 20, 0.7 }, { 0, 0, 0.2, true },
+        { 69, -10, 0.5 }, { 71, 15, 0.6 }, { 72, -20, 0.7 }, { 67, -10, 0.5 }, { 64, 20, 0.6 }, { 62, 10, 0.5 }, { 60, -15, 0.8 },
+    };
+    return notes;
+}
+
+struct PitchErrors
+{
+    std::vector<double> cents;   // absolute error of every judged frame
+
+    void report (const char* what) const
+    {
+        std::printf ("%s: %zu frames, median %.2f cents, %.1f %% within 5 cents, %.1f %% within 10 cents\n", what, cents.size(),
+                     analysis::median (cents), 100.0 * analysis::shareAtMost (cents, 5.0), 100.0 * analysis::shareAtMost (cents, 10.0));
+    }
+};
+
+// Measures the output's pitch frame by frame and compares it with the given
+// note of each sung note. A frame is judged when the input it was made from
+// (the output trails by the latency plus about one and a half periods) lies
+// wholly inside a note, after the note's first 30 ms.
+PitchErrors pitchErrors (const std::vector<float>& output, const std::vector<voice::Note>& notes, bool againstSungPitch)
+{
+    PitchErrors errors;
+    double noteStart = 0.0;
+
+    for (const auto& note : notes)
+    {
+        const double noteEnd = noteStart + note.seconds;
+        if (! note.rest)
+        {
+            const float wantedNote = againstSungPitch ? note.midiNote + note.centsOff / 100.0f : note.midiNote;
+            const double wantedHz = voice::midiToHz (wantedNote);
+            const double trail = latencyAt48k + 1.5 * fs48k / voice::midiToHz (note.midiNote + note.centsOff / 100.0f);
+            const auto first = (size_t) std::ceil ((noteStart + settleSeconds) * fs48k + trail);
+            const auto last = (size_t) std::floor (noteEnd * fs48k + trail);
+
+            for (size_t start = first; start + judgedFrame <= last && start + judgedFrame <= output.size(); start += frameHop)
+            {
+                const auto estimate = analysis::fundamental ({ output, start, judgedFrame }, fs48k, wantedHz * 0.8, wantedHz * 1.25);
+                errors.cents.push_back (estimate.hz > 0.0 ? std::abs (analysis::centsBetween (estimate.hz, wantedHz)) : 1200.0);
+            }
+        }
+        noteStart = noteEnd;
+    }
+
+    return errors;
+}
+
+std::vector<float> sing (const std::vector<voice::Note>& notes, float vibratoCents, uint32_t seed = 1)
+{
+    voice::Style style;
+    style.vowel = voice::vowelA();
+    style.vibratoHz = 5.5f;
+    style.vibratoCents = vibratoCents;
+    style.breathLevel = 0.02f;
+    style.seed = seed;
+    return voice::render (voice::melodyTrack (notes, fs48k), style);
+}
+
+std::vector<float> hardTuned (const std::vector<float>& input, float correctionPercent = 100.0f)
+{
+    ProcessorHarness harness;
+    harness.set ("key", 0.0f);
+    harness.set ("scale", 1.0f);
+    harness->setCurrentProgram (hardTunePreset);
+    harness.set ("correction", correctionPercent);
+    harness->prepareToPlay (fs48k, 512);
+    return harness.process (copies (input, 2))[0];
+}
+} // namespace
+
+TEST (EndToEnd, HardTuneLandsAHeldMelodyOnItsNotes)
+{
+    const auto out = hardTuned (sing (detunedMelody(), 0.0f));
+    const auto errors = pitchErrors (out, detunedMelody(), false);
+    errors.report ("hard tune, held notes");
+
+    ASSERT_GT (errors.cents.size(), 500u);
+    EXPECT_GE (analysis::shareAtMost (errors.cents, 5.0), 0.95);
+}
+
+TEST (EndToEnd, HardTuneLandsAVibratoTakeOnItsNotes)
+{
+    const auto out = hardTuned (sing (melodyForVibrato(), 30.0f, 2));
+    const auto errors = pitchErrors (out, melodyForVibrato(), false);
+    errors.report ("hard tune, 30 cent vibrato");
+
+    // Each grain's centre trails its onset by one period, which follows the
+    // sung vibrato; that varying delay leaves a few cents of it.
+    ASSERT_GT (errors.cents.size(), 500u);
+    EXPECT_GE (analysis::shareAtMost (errors.cents, 10.0), 0.95);
+}
+
+TEST (EndToEnd, NoCorrectionLeavesTheVoiceWhereItWasSung)
+{
+    const auto out = hardTuned (sing (detunedMelody(), 0.0f), 0.0f);
+    const auto errors = pitchErrors (out, detunedMelody(), true);
+    errors.report ("correction 0 %, against the sung pitch");
+
+    ASSERT_GT (errors.cents.size(), 500u);
+    EXPECT_GE (analysis::shareAtMost (errors.cents, 5.0), 0.95);
+
+    const auto againstNotes = pitchErrors (out, detunedMelody(), false);
+    EXPECT_GT (analysis::median (againstNotes.cents), 9.0) << "the detuning stays audible";
+}
+
+TEST (EndToEnd, OutputStaysFiniteWhateverTheInputAndSettings)
+{
+    // A hostile take: silence, full-scale square and noise, DC, clicks, a
+    // voice below and a tone above the detector's ranges, and a sung phrase.
+    std::vector<float> take (4800, 0.0f);
+    std::mt19937 random (17);
+    std::uniform_real_distribution<float> fullScale (-1.0f, 1.0f);
+
+    for (int n = 0; n < 24000; ++n)
+        take.push_back ((n / 120) % 2 == 0 ? 1.0f : -1.0f);
+    for (int n = 0; n < 24000; ++n)
+        take.push_back (fullScale (random));
+    take.insert (take.end(), 12000, 1.0f);
+    for (int n = 0; n < 24000; ++n)
+        take.push_back (n % 4000 == 0 ? 1.0f : 0.0f);
+
+    voice::Style loud;
+    loud.rms = 0.6f;
+    const auto low = voice::steadyVoice (45.0f, 0.5, loud);
+    const auto high = voice::steadyVoice (1500.0f, 0.5, loud);
+    const auto phrase = sing (detunedMelody(), 60.0f, 5);
+    take.insert (take.end(), low.begin(), low.end());
+    take.insert (take.end(), high.begin(), high.end());
+    take.insert (take.end(), phrase.begin(), phrase.begin() + 96000);
+
+    for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        ProcessorHarness harness (sampleRate, 2, 2, 1024);
+        std::mt19937 automation (23);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+        const auto out = harness.process (copies (take, 2), ProcessorHarness::randomBlocks (1024, 29),
+                                          [&] (int, juce::MidiBuffer& midi)
+                                          {
+                                              for (auto* parameter : harness->getParameters())
+                                                  parameter->setValueNotifyingHost (unit (automation));
+                                              midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (int) (unit (automation) * 24.0f), (juce::uint8) 100), 0);
+                                          });
+
+        for (size_t channel = 0; channel < out.size(); ++channel)
+            for (size_t n = 0; n < out[channel].size(); ++n)
+                ASSERT_TRUE (std::isfinite (out[channel][n]) && std::abs (out[channel][n]) < 1000.0f)
+                    << sampleRate << " Hz, channel " << channel << ", sample " << n << ": " << out[channel][n];
+    }
+}
