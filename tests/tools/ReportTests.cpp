@@ -1,0 +1,325 @@
+#include "AudioFileIO.h"
+#include "PitchMeter.h"
+#include "ScratchFolder.h"
+#include "TestTakes.h"
+#include "ToolProcess.h"
+
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+constexpr int updateInterval = 32;            // samples between two correction updates
+constexpr int pictureWidth = 1200;            // the documented size of the report picture
+constexpr int pictureHeight = 600;
+const juce::String csvHeader = "time_s,detected_hz,detected_note,corrected_note,target_note,voiced,in_tune";
+
+struct Row
+{
+    double seconds;
+    float hz, detected, corrected;
+    int target;
+    int voiced, inTune;
+};
+
+struct Csv
+{
+    juce::String header;
+    std::vector<Row> rows;
+    int malformedLines = 0;
+};
+
+Csv readCsv (const juce::File& file)
+{
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    lines.removeEmptyStrings();
+
+    Csv csv;
+    csv.header = lines[0];
+
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        juce::StringArray fields;
+        fields.addTokens (lines[i], ",", "");
+
+        if (fields.size() != 7)
+        {
+            ++csv.malformedLines;
+            continue;
+        }
+
+        csv.rows.push_back ({ fields[0].getDoubleValue(), fields[1].getFloatValue(), fields[2].getFloatValue(),
+                              fields[3].getFloatValue(), fields[4].getIntValue(), fields[5].getIntValue(), fields[6].getIntValue() });
+    }
+
+    return csv;
+}
+
+std::vector<Row> rowsBetween (const Csv& csv, double from, double to)
+{
+    std::vector<Row> rows;
+    for (const auto& row : csv.rows)
+        if (row.seconds >= from && row.seconds <= to)
+            rows.push_back (row);
+    return rows;
+}
+
+class Report : public ::testing::Test
+{
+protected:
+    juce::File writeTake (const takes::Take& take)
+    {
+        auto file = scratch.file ("take.wav");
+        EXPECT_TRUE (audiofile::write (file, take.channels, take.sampleRate, audiofile::Kind::wav, 24));
+        return file;
+    }
+
+    ToolProcess::Outcome renderWithReport (const juce::String& prefix, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> arguments { scratch.path ("take.wav"), scratch.path ("out.wav"), "--report", scratch.path (prefix) };
+        arguments.insert (arguments.end(), more.begin(), more.end());
+        return ToolProcess::run (arguments);
+    }
+
+    ScratchFolder scratch;
+};
+
+TEST_F (Report, CsvHasOneRowPerCorrectionUpdateWhateverTheBlockSize)
+{
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        const char* blockSize;
+    };
+
+    const Case cases[] = {
+        { "48 kHz, blocks of 512", 48000.0, "512" },
+        { "48 kHz, blocks of 33", 48000.0, "33" },
+        { "44.1 kHz, blocks of 1000", 44100.0, "1000" },
+    };
+
+    juce::String csvAt48k;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto take = takes::voiceSilenceVoice (c.sampleRate);
+        writeTake (take);
+
+        const auto run = renderWithReport ("report", { "--preset", "Hard Tune", "--block", c.blockSize });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto csv = readCsv (scratch.file ("report.csv"));
+        EXPECT_EQ (csv.header, csvHeader);
+        EXPECT_EQ (csv.malformedLines, 0);
+        ASSERT_EQ ((int) csv.rows.size(), (int) take.channels[0].size() / updateInterval);
+
+        for (size_t i = 0; i < csv.rows.size(); ++i)
+        {
+            const auto& row = csv.rows[i];
+            ASSERT_NEAR (row.seconds, (double) (i + 1) * updateInterval / c.sampleRate, 1e-6) << "row " << i;
+            ASSERT_TRUE (row.voiced == 0 || row.voiced == 1) << "row " << i;
+            ASSERT_TRUE (row.inTune == 0 || (row.inTune == 1 && row.voiced == 1)) << "row " << i;
+        }
+
+        if (c.sampleRate == 48000.0)
+        {
+            const auto text = scratch.file ("report.csv").loadFileAsString();
+            if (csvAt48k.isEmpty())
+                csvAt48k = text;
+            else
+                EXPECT_TRUE (text == csvAt48k) << "the rows changed with the block size";
+        }
+    }
+}
+
+TEST_F (Report, CsvRowsFollowTheVoice)
+{
+    // A3 + 20 cents, 1.5 s of silence, D4 - 20 cents; hard tune in A minor.
+    const auto take = takes::voiceSilenceVoice (48000.0);
+    writeTake (take);
+
+    const auto run = renderWithReport ("report", { "--preset", "Hard Tune", "--set", "key=A", "--set", "scale=Minor" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    const auto csv = readCsv (scratch.file ("report.csv"));
+
+    struct Stretch
+    {
+        const char* name;
+        double from, to;
+        bool voiced;
+        float sungNote;
+        int target;
+    };
+
+    const Stretch stretches[] = {
+        { "first note", 0.3, 1.3, true, 57.2f, 57 },
+        { "silence", 1.8, 2.8, false, 0.0f, -1 },
+        { "second note", 3.3, 4.3, true, 61.8f, 62 },
+    };
+
+    for (const auto& s : stretches)
+    {
+        SCOPED_TRACE (s.name);
+        const auto rows = rowsBetween (csv, s.from, s.to);
+        ASSERT_FALSE (rows.empty());
+
+        for (const auto& row : rows)
+        {
+            ASSERT_EQ (row.voiced == 1, s.voiced) << row.seconds << " s";
+            ASSERT_EQ (row.target, s.target) << row.seconds << " s";
+
+            if (s.voiced)
+            {
+                ASSERT_NEAR (pitchmeter::centsBetween (row.hz, pitchmeter::hzOfNote (s.sungNote)), 0.0f, 15.0f) << row.seconds << " s";
+                ASSERT_NEAR (row.detected, s.sungNote, 0.15f) << row.seconds << " s";
+                ASSERT_NEAR (row.corrected, (float) s.target, 0.1f) << row.seconds << " s";
+            }
+            else
+            {
+                ASSERT_EQ (row.hz, 0.0f) << row.seconds << " s";
+                ASSERT_EQ (row.inTune, 0) << row.seconds << " s";
+            }
+        }
+    }
+}
+
+TEST_F (Report, SummaryGivesTheKeyAndTheShareInTuneThatTheRowsShow)
+{
+    // A melody sung off its notes with correction at half strength, so that
+    // some of the voiced time is in tune and some is not.
+    writeTake (takes::detunedMelody (48000.0, 1));
+    const auto run = renderWithReport ("report", { "--set", "key=A", "--set", "scale=Minor", "--set", "correction=50" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto csv = readCsv (scratch.file ("report.csv"));
+    int voiced = 0, inTune = 0;
+    for (const auto& row : csv.rows)
+    {
+        voiced += row.voiced;
+        inTune += row.inTune;
+    }
+    ASSERT_GT (voiced, 0);
+
+    const auto percent = juce::roundToInt (100.0 * inTune / voiced);
+    const auto expected = "A Minor, " + juce::String (percent) + "% of voiced time in tune";
+    EXPECT_NE (run.out.find (expected.toStdString()), std::string::npos) << "expected \"" << expected << "\" in " << run.out;
+    EXPECT_NE (run.out.find (scratch.path ("report.png")), std::string::npos) << run.out;
+}
+
+//==============================================================================
+bool isCurveRed (juce::Colour c)
+{
+    return c.getSaturation() > 0.6f && c.getBrightness() > 0.4f && (c.getHue() < 0.05f || c.getHue() > 0.95f);
+}
+
+bool isCurveBlue (juce::Colour c)
+{
+    return c.getSaturation() > 0.5f && c.getHue() > 0.55f && c.getHue() < 0.7f;
+}
+
+// Counts the pixels of a colour in the columns between two fractions of the
+// width, leaving out the title band at the top and the time labels below.
+int countPixels (const juce::Image& image, double fromFraction, double toFraction, bool (*matches) (juce::Colour))
+{
+    int count = 0;
+
+    for (int x = (int) (fromFraction * image.getWidth()); x < (int) (toFraction * image.getWidth()); ++x)
+        for (int y = (int) (0.15 * image.getHeight()); y < (int) (0.9 * image.getHeight()); ++y)
+            count += matches (image.getPixelAt (x, y)) ? 1 : 0;
+
+    return count;
+}
+
+int distinctColours (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return (int) colours.size();
+}
+
+TEST_F (Report, PictureHasItsSizeBothCurvesAndBlankSilence)
+{
+    // Voice over the first and last thirds of the take, silence between.
+    writeTake (takes::voiceSilenceVoice (48000.0));
+    const auto run = renderWithReport ("report", { "--set", "key=A", "--set", "scale=Minor", "--set", "correction=60" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto image = juce::ImageFileFormat::loadFrom (scratch.file ("report.png"));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), pictureWidth);
+    EXPECT_EQ (image.getHeight(), pictureHeight);
+    EXPECT_GT (distinctColours (image), 20) << "a blank or single-colour picture";
+
+    EXPECT_GT (countPixels (image, 0.1, 0.3, isCurveBlue), 100) << "detected curve over the first note";
+    EXPECT_GT (countPixels (image, 0.1, 0.3, isCurveRed), 100) << "corrected curve over the first note";
+    EXPECT_GT (countPixels (image, 0.75, 0.95, isCurveRed), 100) << "corrected curve over the second note";
+    EXPECT_EQ (countPixels (image, 0.42, 0.58, isCurveBlue) + countPixels (image, 0.42, 0.58, isCurveRed), 0)
+        << "the silence in the middle is left blank";
+}
+
+//==============================================================================
+// Share of the voiced windows of a signal whose pitch lies within the given
+// cents of a note of A minor.
+double shareNearAMinorNotes (const audiofile::Contents& file, float withinCents)
+{
+    static const int aMinorPitchClasses[] = { 9, 11, 0, 2, 4, 5, 7 };
+    int voiced = 0, near = 0;
+
+    for (int start = 0; start + (int) file.sampleRate / 10 < file.length(); start += (int) file.sampleRate / 50)
+    {
+        const auto hz = pitchmeter::windowHz (file.channels[0], start, file.sampleRate);
+        if (hz <= 0.0f)
+            continue;
+
+        ++voiced;
+        const auto note = 69.0f + 12.0f * std::log2 (hz / 440.0f);
+        auto nearestCents = 1200.0f;
+
+        for (int octave = 2; octave <= 6; ++octave)
+            for (auto pitchClass : aMinorPitchClasses)
+                nearestCents = std::min (nearestCents, std::abs (100.0f * (note - (float) (12 * (octave + 1) + pitchClass))));
+
+        near += nearestCents <= withinCents ? 1 : 0;
+    }
+
+    return voiced > 0 ? (double) near / voiced : 0.0;
+}
+
+TEST_F (Report, TheQuickStartDemoLeavesItsFilesAndCorrectsTheTake)
+{
+    const std::vector<std::string> quickStart { "--demo", scratch.path ("demo-output.wav"), "--preset", "Hard Tune",
+                                                "--report", scratch.path ("demo-report") };
+    const auto run = ToolProcess::run (quickStart);
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    for (const auto* name : { "demo-input.wav", "demo-output.wav", "demo-report.png" })
+    {
+        EXPECT_TRUE (scratch.file (name).existsAsFile()) << name;
+        EXPECT_NE (run.out.find (scratch.path (name)), std::string::npos) << name << " is not named in: " << run.out;
+    }
+    EXPECT_TRUE (scratch.file ("demo-report.csv").existsAsFile());
+
+    const auto input = audiofile::read (scratch.file ("demo-input.wav"));
+    const auto output = audiofile::read (scratch.file ("demo-output.wav"));
+    EXPECT_EQ (input.sampleRate, 48000.0);
+    EXPECT_EQ (input.numChannels(), 1);
+    EXPECT_EQ (input.bitsPerSample, 24);
+    EXPECT_GT (input.length(), 3 * 48000);
+    EXPECT_LT (input.length(), 15 * 48000);
+    ASSERT_EQ (output.length(), input.length());
+
+    EXPECT_LT (shareNearAMinorNotes (input, 10.0f), 0.3) << "the demo take is sung off its notes";
+    EXPECT_GT (shareNearAMinorNotes (output, 10.0f), 0.8) << "the render puts it on the notes of A minor";
+
+    const auto again = ToolProcess::run (quickStart);
+    EXPECT_EQ (again.exitCode, 0) << "running the demo again replaces its files: " << again.err;
+}
+} // namespace

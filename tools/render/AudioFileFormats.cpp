@@ -1,0 +1,120 @@
+#include "AudioFileFormats.h"
+
+namespace render
+{
+namespace
+{
+// The FLAC encoder's own default compression level.
+constexpr int flacQualityIndex = 5;
+
+juce::String shortName (const juce::AudioFormat& format)
+{
+    return format.getFormatName().upToLastOccurrenceOf (" file", false, true);
+}
+
+int supportedBitDepth (juce::AudioFormat& format, int wanted)
+{
+    auto depths = format.getPossibleBitDepths();
+    depths.sort();
+
+    for (auto depth : depths)
+        if (depth >= wanted)
+            return depth;
+
+    return depths.getLast();
+}
+
+bool hasExtensionOf (const juce::File& file, juce::AudioFormat& format)
+{
+    return format.getFileExtensions().contains (file.getFileExtension(), true);
+}
+} // namespace
+
+AudioFileFormats::AudioFileFormats()
+{
+    manager.registerFormat (new juce::WavAudioFormat(), true);
+    manager.registerFormat (new juce::AiffAudioFormat(), false);
+    manager.registerFormat (new juce::FlacAudioFormat(), false);
+}
+
+juce::Result AudioFileFormats::openForReading (const juce::File& file, std::unique_ptr<juce::AudioFormatReader>& reader)
+{
+    const auto path = file.getFullPathName();
+
+    if (! file.exists())
+        return juce::Result::fail ("input file not found: " + path);
+
+    if (file.isDirectory())
+        return juce::Result::fail ("input is a folder, not an audio file: " + path);
+
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+
+    if (! stream->openedOk())
+        return juce::Result::fail ("cannot read input file: " + path);
+
+    reader.reset (manager.createReaderFor (std::move (stream)));
+
+    if (reader == nullptr)
+        return juce::Result::fail ("not a WAV, AIFF or FLAC audio file: " + path);
+
+    if (reader->numChannels != 1 && reader->numChannels != 2)
+        return juce::Result::fail (path + " has " + juce::String (reader->numChannels)
+                                   + " channels; only mono and stereo files can be rendered");
+
+    if (reader->sampleRate < lowestSampleRate || reader->sampleRate > highestSampleRate)
+        return juce::Result::fail (path + " has a sample rate of " + juce::String (reader->sampleRate) + " Hz; supported rates are "
+                                   + juce::String (lowestSampleRate) + " to " + juce::String (highestSampleRate) + " Hz");
+
+    return juce::Result::ok();
+}
+
+juce::Result AudioFileFormats::chooseEncoding (const juce::AudioFormatReader& input, bool floatOutput, const juce::File& output,
+                                               OutputEncoding& encoding)
+{
+    if (floatOutput)
+        encoding = { &wav(), floatBitDepth };
+    else if (auto* format = formatNamed (input.getFormatName()))
+        encoding = { format, supportedBitDepth (*format, (int) input.bitsPerSample) };
+    else
+        return juce::Result::fail ("cannot write the input's format " + input.getFormatName());
+
+    if (! hasExtensionOf (output, *encoding.format))
+    {
+        const auto why = floatOutput ? juce::String ("as 32-bit float WAV (--float)") : "as " + shortName (*encoding.format) + " like the input";
+        return juce::Result::fail ("the output is written " + why + ", so " + output.getFileName() + " needs the extension "
+                                   + encoding.format->getFileExtensions().joinIntoString (" or "));
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result AudioFileFormats::createWriter (const OutputEncoding& encoding, const juce::File& file, double sampleRate,
+                                             int numChannels, std::unique_ptr<juce::AudioFormatWriter>& writer)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+    if (stream->failedToOpen())
+        return juce::Result::fail (stream->getStatus().getErrorMessage());
+
+    const auto quality = encoding.format->getQualityOptions().isEmpty() ? 0 : flacQualityIndex;
+    writer.reset (encoding.format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels,
+                                                    encoding.bitsPerSample, {}, quality));
+
+    if (writer == nullptr)
+        return juce::Result::fail ("cannot encode " + juce::String (encoding.bitsPerSample) + "-bit "
+                                   + shortName (*encoding.format));
+
+    // The writer owns the stream from here on.
+    stream.release();
+    return juce::Result::ok();
+}
+
+juce::AudioFormat* AudioFileFormats::formatNamed (const juce::String& formatName) const
+{
+    for (int i = 0; i < manager.getNumKnownFormats(); ++i)
+        if (manager.getKnownFormat (i)->getFormatName() == formatName)
+            return manager.getKnownFormat (i);
+
+    return nullptr;
+}
+} // namespace render

@@ -1,0 +1,153 @@
+#include "CommandLine.h"
+
+namespace render
+{
+namespace
+{
+juce::File fileFromArgument (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+bool isWholeNumber (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789");
+}
+
+juce::Result parseBlockSize (const juce::String& text, int& blockSize)
+{
+    const auto tooLarge = text.length() > juce::String (largestBlockSize).length();
+
+    if (! isWholeNumber (text) || tooLarge || text.getIntValue() < 1 || text.getIntValue() > largestBlockSize)
+        return juce::Result::fail ("--block needs a whole number of samples from 1 to " + juce::String (largestBlockSize)
+                                   + ", got \"" + text + "\"");
+
+    blockSize = text.getIntValue();
+    return juce::Result::ok();
+}
+
+bool takesValue (const juce::String& argument)
+{
+    static const juce::StringArray valueOptions { "--preset", "--state", "--set", "--midi", "--report", "--block" };
+    return valueOptions.contains (argument);
+}
+
+juce::Result applyValueOption (const juce::String& option, const juce::String& value, RenderOptions& options)
+{
+    if (option == "--block")
+        return parseBlockSize (value, options.blockSize);
+
+    if (option == "--preset")
+        options.preset = value;
+    else if (option == "--set")
+        options.settings.add (value);
+    else if (option == "--state")
+        options.stateFile = fileFromArgument (value);
+    else if (option == "--midi")
+        options.midiFile = fileFromArgument (value);
+    else if (option == "--report")
+        options.reportPrefix = fileFromArgument (value);
+
+    return juce::Result::ok();
+}
+
+// Returns false when the argument is not one of the switches.
+bool applyFlag (const juce::String& argument, RenderOptions& options)
+{
+    if (argument == "--help" || argument == "-h")
+        options.help = true;
+    else if (argument == "--demo")
+        options.demo = true;
+    else if (argument == "--list-params")
+        options.listParameters = true;
+    else if (argument == "--float")
+        options.floatOutput = true;
+    else if (argument == "--keep-latency")
+        options.keepLatency = true;
+    else
+        return false;
+
+    return true;
+}
+
+juce::Result checkPositionals (const juce::StringArray& positionals, RenderOptions& options)
+{
+    if (options.listParameters)
+    {
+        if (! positionals.isEmpty())
+            return juce::Result::fail ("--list-params takes no input or output file");
+
+        return juce::Result::ok();
+    }
+
+    if (options.demo)
+    {
+        if (positionals.size() != 1)
+            return juce::Result::fail ("--demo takes exactly one file, the output: vocalynx-render --demo OUT [options]");
+
+        options.output = fileFromArgument (positionals[0]);
+        return juce::Result::ok();
+    }
+
+    if (positionals.size() != 2)
+        return juce::Result::fail ("expected an input and an output file: vocalynx-render IN OUT [options] (see --help)");
+
+    options.input = fileFromArgument (positionals[0]);
+    options.output = fileFromArgument (positionals[1]);
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::Result parseCommandLine (const juce::StringArray& arguments, RenderOptions& options)
+{
+    juce::StringArray positionals;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (takesValue (argument))
+        {
+            if (i + 1 >= arguments.size())
+                return juce::Result::fail (argument + " needs a value");
+
+            if (auto result = applyValueOption (argument, arguments[++i], options); result.failed())
+                return result;
+        }
+        else if (! applyFlag (argument, options))
+        {
+            if (argument.startsWith ("--"))
+                return juce::Result::fail ("unknown option " + argument + " (see --help)");
+
+            positionals.add (argument);
+        }
+    }
+
+    if (options.help)
+        return juce::Result::ok();
+
+    return checkPositionals (positionals, options);
+}
+
+juce::String usageText()
+{
+    return "Usage:\n"
+           "  vocalynx-render IN OUT [options]      correct a WAV, AIFF or FLAC take\n"
+           "  vocalynx-render --demo OUT [options]  synthesise a demo take beside OUT and correct it\n"
+           "  vocalynx-render --list-params [settings]\n"
+           "\n"
+           "Settings, applied in this order:\n"
+           "  --preset NAME|INDEX   factory preset: Natural, Hard Tune, Robot Voice, Soft Pop, Choir Stack (0-4)\n"
+           "  --state FILE          a preset file saved by the plug-in\n"
+           "  --set ID=VALUE        one parameter by ID, in its units or as its text (repeatable)\n"
+           "\n"
+           "Rendering:\n"
+           "  --midi FILE.mid       MIDI notes for MIDI follow, delivered at their times\n"
+           "  --block N             samples per processing block (default 512)\n"
+           "  --float               write 32-bit float WAV instead of the input's format\n"
+           "  --keep-latency        write the raw stream, delayed by the plug-in's latency\n"
+           "  --report PREFIX       write PREFIX.csv (pitch per correction update) and PREFIX.png\n"
+           "  --list-params         print every parameter with its range, default and current value\n"
+           "  --help                print this text\n";
+}
+} // namespace render

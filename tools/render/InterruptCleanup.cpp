@@ -1,0 +1,72 @@
+#include "InterruptCleanup.h"
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace render
+{
+namespace
+{
+constexpr size_t longestPath = 4096;
+constexpr int handledSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
+// The handler may only touch plain storage and async-signal-safe calls, so
+// the paths are kept as C strings, published by their flags.
+std::array<std::array<char, longestPath>, (size_t) InterruptCleanup::maxFiles> paths {};
+std::array<std::atomic<bool>, (size_t) InterruptCleanup::maxFiles> inUse {};
+
+void removeFilesAndStop (int signalNumber)
+{
+    for (size_t i = 0; i < inUse.size(); ++i)
+        if (inUse[i].load (std::memory_order_acquire))
+            ::unlink (paths[i].data());
+
+    std::signal (signalNumber, SIG_DFL);
+    std::raise (signalNumber);
+}
+
+void installHandlersOnce()
+{
+    static const bool installed = []
+    {
+        for (auto signalNumber : handledSignals)
+            std::signal (signalNumber, removeFilesAndStop);
+
+        return true;
+    }();
+
+    juce::ignoreUnused (installed);
+}
+} // namespace
+
+int InterruptCleanup::add (const juce::File& file)
+{
+    installHandlersOnce();
+
+    const auto path = file.getFullPathName().toStdString();
+
+    if (path.size() >= longestPath)
+        return -1;
+
+    for (size_t i = 0; i < inUse.size(); ++i)
+    {
+        if (inUse[i].load (std::memory_order_relaxed))
+            continue;
+
+        std::memcpy (paths[i].data(), path.c_str(), path.size() + 1);
+        inUse[i].store (true, std::memory_order_release);
+        return (int) i;
+    }
+
+    return -1;
+}
+
+void InterruptCleanup::release (int slot)
+{
+    if (slot >= 0 && slot < maxFiles)
+        inUse[(size_t) slot].store (false, std::memory_order_release);
+}
+} // namespace render

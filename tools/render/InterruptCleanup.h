@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace render
+{
+// Files that must not survive an interrupted run. When the program is
+// stopped by SIGINT, SIGTERM or SIGHUP, every registered file is removed
+// before the signal takes its usual effect.
+class InterruptCleanup
+{
+public:
+    static constexpr int maxFiles = 8;
+
+    // Returns a slot to release later, or -1 when every slot is taken.
+    static int add (const juce::File& file);
+    static void release (int slot);
+};
+} // namespace render

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "MidiSchedule.h"
+#include "PitchFrame.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <plugin/VocalynxProcessor.h>
+
+#include <functional>
+#include <vector>
+
+namespace render
+{
+// Drives the processor through a whole file as a host rendering offline
+// does: the file's channel count on both buses, prepareToPlay at the file's
+// rate, fixed-size blocks, MIDI at the events' positions. The reported
+// latency is compensated by running the take on into silence and dropping
+// the first latency samples, so the output lines up with the input.
+class OfflineHost
+{
+public:
+    // The processor runs its correction update and publishes its pitch
+    // snapshot once every this many samples, counted across blocks.
+    static constexpr int updateInterval = 32;
+
+    OfflineHost (VocalynxProcessor& processor, double sampleRate, int numChannels, int blockSize);
+
+    juce::Result configureBuses();
+
+    // Call after the settings are in place, so that the processor starts
+    // from them without ramps.
+    void prepare();
+
+    int getLatency() const { return processor.getLatencySamples(); }
+
+    struct Take
+    {
+        juce::AudioFormatReader& reader;
+        juce::AudioFormatWriter& writer;
+        const MidiSchedule* midi = nullptr;
+        bool keepLatency = false;
+        std::vector<PitchFrame>* pitchFrames = nullptr;   // filled with one frame per update when given
+        std::function<void (double fractionDone)> onProgress;
+    };
+
+    // The output holds the input's length, or with keepLatency the raw
+    // stream of the input's length plus the latency.
+    juce::Result render (const Take& take);
+
+private:
+    void processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::int64 takeLength,
+                       std::vector<PitchFrame>* pitchFrames);
+    void processInUpdateSlices (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::int64 takeLength,
+                                std::vector<PitchFrame>& pitchFrames);
+    PitchFrame snapshotAt (juce::int64 samplesProcessed) const;
+
+    VocalynxProcessor& processor;
+    const double sampleRate;
+    const int numChannels;
+    const int blockSize;
+    juce::int64 samplesProcessed = 0;
+};
+} // namespace render

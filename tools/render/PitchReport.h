@@ -1,0 +1,47 @@
+#pragma once
+
+#include "PitchFrame.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace render
+{
+// What the report says about the take besides the pitch frames.
+struct ReportHeading
+{
+    juce::String takeName;
+    juce::String keyName;
+    juce::String scaleName;
+    uint16_t scaleMask = 0x0FFF;   // bit p set: pitch class p (0 = C) is allowed
+    bool midiFollow = false;
+    double durationSeconds = 0.0;
+};
+
+// The pitch of a take as the processor saw and corrected it, one frame per
+// correction update.
+class PitchReport
+{
+public:
+    PitchReport (ReportHeading heading, std::vector<PitchFrame> frames);
+
+    const ReportHeading& getHeading() const noexcept { return heading; }
+    const std::vector<PitchFrame>& getFrames() const noexcept { return frames; }
+
+    bool hasVoicedFrames() const;
+
+    // In tune updates as a share of the voiced ones; 0 when none is voiced.
+    double shareOfVoicedTimeInTune() const;
+
+    static juce::String csvHeader();
+
+    // The header line and one line per frame, with "\n" line ends.
+    juce::String toCsv() const;
+
+private:
+    ReportHeading heading;
+    std::vector<PitchFrame> frames;
+};
+} // namespace render

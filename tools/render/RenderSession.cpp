@@ -1,0 +1,259 @@
+#include "RenderSession.h"
+
+#include "DemoTake.h"
+#include "MidiSchedule.h"
+#include "OfflineHost.h"
+#include "ParameterSettings.h"
+#include "ProgressBar.h"
+#include "ReportPicture.h"
+#include "StagedFile.h"
+
+#include <iostream>
+
+namespace render
+{
+namespace
+{
+constexpr double millisecondsPerSecond = 1000.0;
+
+juce::Result cannotWrite (const juce::File& file, const juce::String& reason)
+{
+    return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + reason);
+}
+
+// A report file staged beside its destination, opened before the render so
+// that an unwritable destination stops the run before any work is done.
+struct StagedStream
+{
+    explicit StagedStream (const juce::File& destination)
+        : file (destination), stream (file.getTemporaryFile())
+    {
+    }
+
+    juce::Result checkOpened()
+    {
+        return stream.failedToOpen() ? cannotWrite (file.getDestination(), stream.getStatus().getErrorMessage())
+                                     : juce::Result::ok();
+    }
+
+    juce::Result finish()
+    {
+        stream.flush();
+
+        if (stream.getStatus().failed())
+            return cannotWrite (file.getDestination(), stream.getStatus().getErrorMessage());
+
+        return file.commit();
+    }
+
+    StagedFile file;
+    juce::FileOutputStream stream;
+};
+
+juce::Result writeReport (const PitchReport& report, StagedStream& csv, StagedStream& picture)
+{
+    csv.stream << report.toCsv();
+
+    if (! ReportPicture::writePng (report, picture.stream))
+        return cannotWrite (picture.file.getDestination(), "the picture could not be encoded");
+
+    for (auto* staged : { &csv, &picture })
+        if (auto result = staged->finish(); result.failed())
+            return result;
+
+    return juce::Result::ok();
+}
+
+juce::File reportFile (const juce::File& prefix, const char* extension)
+{
+    return juce::File (prefix.getFullPathName() + "." + extension);
+}
+
+juce::String channelName (unsigned int numChannels)
+{
+    return numChannels == 1 ? "mono" : "stereo";
+}
+} // namespace
+
+RenderSession::RenderSession (RenderOptions optionsToUse)
+    : options (std::move (optionsToUse))
+{
+}
+
+juce::Result RenderSession::run()
+{
+    if (options.help)
+    {
+        std::cout << usageText();
+        return juce::Result::ok();
+    }
+
+    if (auto result = applySettings(); result.failed())
+        return result;
+
+    if (options.listParameters)
+    {
+        std::cout << parameterTable (processor);
+        return juce::Result::ok();
+    }
+
+    if (options.demo)
+        if (auto result = writeDemoInput(); result.failed())
+            return result;
+
+    return renderTake();
+}
+
+// The demo's key and scale come first, so that everything else can change them.
+juce::Result RenderSession::applySettings()
+{
+    const auto context = options.demo ? DemoTake::musicalContext() : juce::StringArray();
+
+    for (const auto& setting : context)
+        if (auto result = applySetting (processor, setting); result.failed())
+            return result;
+
+    if (options.preset.has_value())
+        if (auto result = applyPreset (processor, *options.preset); result.failed())
+            return result;
+
+    if (options.hasState())
+        if (auto result = applyStateFile (processor, options.stateFile); result.failed())
+            return result;
+
+    for (const auto& setting : options.settings)
+        if (auto result = applySetting (processor, setting); result.failed())
+            return result;
+
+    return juce::Result::ok();
+}
+
+juce::Result RenderSession::writeDemoInput()
+{
+    const auto demoInput = options.output.getSiblingFile (DemoTake::fileName);
+
+    if (demoInput == options.output)
+        return juce::Result::fail ("with --demo the output needs a name other than " + juce::String (DemoTake::fileName));
+
+    // The demo take is a WAV file, so the output is one too; checked here so
+    // that a misnamed output stops the run before the demo take is written.
+    if (! formats.wav().getFileExtensions().contains (options.output.getFileExtension(), true))
+        return juce::Result::fail ("the demo is rendered as WAV, so " + options.output.getFileName() + " needs the extension .wav");
+
+    if (auto result = DemoTake::write (demoInput); result.failed())
+        return result;
+
+    options.input = demoInput;
+    std::cout << "Demo input: " << demoInput.getFullPathName() << "\n";
+    return juce::Result::ok();
+}
+
+juce::Result RenderSession::renderTake()
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (auto result = formats.openForReading (options.input, reader); result.failed())
+        return result;
+
+    MidiSchedule midi;
+
+    if (options.hasMidi())
+        if (auto result = midi.load (options.midiFile, reader->sampleRate); result.failed())
+            return result;
+
+    if (options.output.isDirectory())
+        return juce::Result::fail ("the output is a folder, not a file: " + options.output.getFullPathName());
+
+    OutputEncoding encoding;
+
+    if (auto result = formats.chooseEncoding (*reader, options.floatOutput, options.output, encoding); result.failed())
+        return result;
+
+    const auto numChannels = (int) reader->numChannels;
+    StagedFile output (options.output);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    if (auto result = formats.createWriter (encoding, output.getTemporaryFile(), reader->sampleRate, numChannels, writer);
+        result.failed())
+        return cannotWrite (options.output, result.getErrorMessage());
+
+    std::unique_ptr<StagedStream> csv, picture;
+
+    if (options.hasReport())
+    {
+        csv = std::make_unique<StagedStream> (reportFile (options.reportPrefix, "csv"));
+        picture = std::make_unique<StagedStream> (reportFile (options.reportPrefix, "png"));
+
+        for (auto* staged : { csv.get(), picture.get() })
+            if (auto result = staged->checkOpened(); result.failed())
+                return result;
+    }
+
+    OfflineHost host (processor, reader->sampleRate, numChannels, options.blockSize);
+
+    if (auto result = host.configureBuses(); result.failed())
+        return result;
+
+    host.prepare();
+
+    std::vector<PitchFrame> frames;
+    ProgressBar progress;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    const auto rendered = host.render ({ *reader, *writer, options.hasMidi() ? &midi : nullptr, options.keepLatency,
+                                         options.hasReport() ? &frames : nullptr,
+                                         [&progress] (double fraction) { progress.show (fraction); } });
+    writer.reset();
+    progress.finish();
+    const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / millisecondsPerSecond;
+
+    if (rendered.failed())
+        return rendered;
+
+    if (options.hasReport())
+    {
+        const PitchReport report (reportHeading (*reader), std::move (frames));
+
+        if (auto result = writeReport (report, *csv, *picture); result.failed())
+            return result;
+
+        reportLine = "Report: " + picture->file.getDestination().getFullPathName() + " and "
+                   + csv->file.getDestination().getFileName() + " (" + ReportPicture::summary (report) + ")";
+    }
+
+    if (auto result = output.commit(); result.failed())
+        return result;
+
+    printSummary (*reader, renderSeconds);
+    return juce::Result::ok();
+}
+
+ReportHeading RenderSession::reportHeading (const juce::AudioFormatReader& reader)
+{
+    ReportHeading heading;
+    heading.takeName = options.input.getFileName();
+    heading.keyName = processor.apvts.getParameter (ParamID::key)->getCurrentValueAsText();
+    heading.scaleName = processor.apvts.getParameter (ParamID::scale)->getCurrentValueAsText();
+    heading.scaleMask = processor.computeScaleMask();
+    heading.midiFollow = processor.apvts.getRawParameterValue (ParamID::midiFollow)->load() > 0.5f;
+    heading.durationSeconds = (double) reader.lengthInSamples / reader.sampleRate;
+    return heading;
+}
+
+void RenderSession::printSummary (const juce::AudioFormatReader& reader, double renderSeconds) const
+{
+    if (reportLine.isNotEmpty())
+        std::cout << reportLine << "\n";
+
+    const auto audioSeconds = (double) reader.lengthInSamples / reader.sampleRate;
+    std::cout << "Rendered " << options.input.getFileName() << " to " << options.output.getFullPathName() << ": "
+              << juce::String (audioSeconds, 2) << " s of " << juce::String (reader.sampleRate, 0) << " Hz "
+              << channelName (reader.numChannels) << " audio in " << juce::String (renderSeconds, 2) << " s";
+
+    if (audioSeconds > 0.0 && renderSeconds > 0.0)
+        std::cout << ", real-time factor " << juce::String (renderSeconds / audioSeconds, 4) << " ("
+                  << juce::String (audioSeconds / renderSeconds, 1) << "x faster than real time)";
+
+    std::cout << "\n";
+}
+} // namespace render

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "AudioFileFormats.h"
+#include "CommandLine.h"
+#include "PitchReport.h"
+
+#include <plugin/VocalynxProcessor.h>
+
+namespace render
+{
+// One run of the tool: applies the settings to a fresh processor, then
+// lists the parameters, or renders the take (the built-in demo take with
+// --demo) into the output and, when asked, writes the pitch report. Nothing
+// is written to the output or the report files unless the whole run works.
+class RenderSession
+{
+public:
+    explicit RenderSession (RenderOptions options);
+
+    juce::Result run();
+
+private:
+    juce::Result applySettings();
+    juce::Result writeDemoInput();
+    juce::Result renderTake();
+    ReportHeading reportHeading (const juce::AudioFormatReader& reader);
+    void printSummary (const juce::AudioFormatReader& reader, double renderSeconds) const;
+
+    RenderOptions options;
+    AudioFileFormats formats;
+    VocalynxProcessor processor;
+    juce::String reportLine;
+};
+} // namespace render
