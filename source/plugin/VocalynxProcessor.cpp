@@ -1,5 +1,7 @@
 #include "VocalynxProcessor.h"
 
+#include "../editor/VocalynxEditor.h"
+
 namespace
 {
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
@@ -89,7 +91,7 @@ bool VocalynxProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* VocalynxProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VocalynxEditor (*this);
 }
 
 int VocalynxProcessor::getNumPrograms() { return factoryPresetNames().size(); }

@@ -1,0 +1,83 @@
+#include "VocalynxEditor.h"
+
+#include "../gui/InfoText.h"
+
+namespace
+{
+int pitchClassOf (float note)
+{
+    const auto rounded = (int) std::lround (note);
+    return ((rounded % 12) + 12) % 12;
+}
+
+juce::String learnCaption (bool listening)
+{
+    return listening ? juce::String (juce::CharPointer_UTF8 ("LISTENING\xe2\x80\xa6")) : juce::String ("LEARN");
+}
+} // namespace
+
+void VocalynxEditor::timerCallback()
+{
+    pitchDisplay.setSampleRate (processorRef.getCurrentSampleRate());
+    refreshScope();
+
+    const auto scaleMask = processorRef.computeScaleMask();
+    refreshAnalysis (scaleMask);
+    applyLearnedKey();
+    refreshCaptions();
+    refreshInfoTexts();
+}
+
+void VocalynxEditor::refreshScope()
+{
+    const int count = processorRef.readScope (scopeScratch.data(), (int) scopeScratch.size());
+    pitchDisplay.pushSamples (scopeScratch.data(), count);
+}
+
+void VocalynxEditor::refreshAnalysis (uint16_t scaleMask)
+{
+    vocalynx::DisplaySnapshot snapshot;
+    snapshot.detectedHz = processorRef.detectedHz.load();
+    snapshot.detectedNote = processorRef.detectedNote.load();
+    snapshot.correctedNote = processorRef.correctedNote.load();
+    snapshot.targetNote = processorRef.targetNote.load();
+    snapshot.voiced = processorRef.isVoiced.load();
+    snapshot.inTune = processorRef.isInTune.load();
+    snapshot.scaleMask = scaleMask;
+    pitchDisplay.setAnalysis (snapshot);
+
+    keyboard.setState (scaleMask, snapshot.voiced ? pitchClassOf (snapshot.detectedNote) : -1);
+}
+
+void VocalynxEditor::applyLearnedKey()
+{
+    int key = 0, mode = 0;
+    if (! processorRef.takeKeyResult (key, mode))
+        return;
+
+    processorRef.setParameterPlain (ParamID::key, (float) key);
+    processorRef.setParameterPlain (ParamID::scale, (float) mode);
+}
+
+void VocalynxEditor::refreshCaptions()
+{
+    const auto learn = learnCaption (processorRef.keyLearnActive.load());
+    if (learnButton.getButtonText() != learn)
+        learnButton.setButtonText (learn);
+
+    const bool slotB = processorRef.getABIndex() != 0;
+    const juce::String ab (slotB ? "B/A" : "A/B");
+    if (abButton.getButtonText() != ab)
+    {
+        abButton.setButtonText (ab);
+        abButton.repaint();
+    }
+    abButton.setToggleState (processorRef.getABIndex() == 1, juce::dontSendNotification);
+}
+
+void VocalynxEditor::refreshInfoTexts()
+{
+    const int current = tabStrip.getCurrentTab();
+    if (current >= 0 && current < (int) pages.size())
+        pages[(size_t) current]->refreshInfo();
+}
