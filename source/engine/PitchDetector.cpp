@@ -118,9 +118,9 @@ void PitchDetector::prepare (double sampleRate)
 
     const auto longestPeriod = (int) std::ceil (detRate / lowestServedHz);
     lagCap = longestPeriod + lagCapacityMargin;
-    ring.assign ((size_t) (longestPeriod + ringMargin), 0.0f);
+    ring.assign ((size_t) longestPeriod + (size_t) ringMargin, 0.0f);
     frame.assign (ring.size(), 0.0f);
-    cmndf.assign ((size_t) (lagCap + 2), 1.0f);
+    cmndf.assign ((size_t) lagCap + 2, 1.0f);
 
     setVoiceRange ((float) provisionalLowestHz, (float) provisionalHighestHz);
 

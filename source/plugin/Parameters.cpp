@@ -103,7 +103,7 @@ juce::String noteEnId (int pitchClass) { return ParamID::noteEnPrefix + juce::St
 
 std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::String& id,
                                                                const juce::String& name,
-                                                               juce::NormalisableRange<float> range,
+                                                               const juce::NormalisableRange<float>& range,
                                                                float defaultValue,
                                                                const juce::String& suffix,
                                                                bool showPlus)

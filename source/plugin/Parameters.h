@@ -66,7 +66,7 @@ juce::String noteEnId (int pitchClass);
 // an optional "+" in front of positive values.
 std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::String& id,
                                                                const juce::String& name,
-                                                               juce::NormalisableRange<float> range,
+                                                               const juce::NormalisableRange<float>& range,
                                                                float defaultValue,
                                                                const juce::String& suffix,
                                                                bool showPlus);

@@ -69,6 +69,7 @@ void VocalynxProcessor::cacheRawParameters()
         raw.noteEn[(size_t) i] = fetch (noteEnId (i));
 }
 
+// NOLINTNEXTLINE(readability-const-return-type): the framework's signature
 const juce::String VocalynxProcessor::getName() const { return "Vocalynx"; }
 
 void VocalynxProcessor::releaseResources() {}
@@ -106,6 +107,7 @@ void VocalynxProcessor::setCurrentProgram (int index)
     applyFactoryPreset (index);
 }
 
+// NOLINTNEXTLINE(readability-const-return-type): the framework's signature
 const juce::String VocalynxProcessor::getProgramName (int index)
 {
     return factoryPresetNames()[index];

@@ -39,7 +39,7 @@ AudioFileFormats::AudioFileFormats()
 
 juce::Result AudioFileFormats::openForReading (const juce::File& file, std::unique_ptr<juce::AudioFormatReader>& reader)
 {
-    const auto path = file.getFullPathName();
+    const auto& path = file.getFullPathName();
 
     if (! file.exists())
         return juce::Result::fail ("input file not found: " + path);
@@ -105,7 +105,7 @@ juce::Result AudioFileFormats::createWriter (const OutputEncoding& encoding, con
                                    + shortName (*encoding.format));
 
     // The writer owns the stream from here on.
-    stream.release();
+    (void) stream.release();
     return juce::Result::ok();
 }
 

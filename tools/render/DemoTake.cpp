@@ -110,7 +110,7 @@ juce::Result DemoTake::write (const juce::File& file)
     if (writer == nullptr)
         return juce::Result::fail ("cannot encode the demo input");
 
-    stream.release();
+    (void) stream.release();
     const float* channels[] = { samples.data() };
 
     if (! writer->writeFromFloatArrays (channels, 1, (int) samples.size()))

@@ -7,7 +7,7 @@ namespace render
 {
 juce::Result MidiSchedule::load (const juce::File& file, double sampleRate)
 {
-    const auto path = file.getFullPathName();
+    const auto& path = file.getFullPathName();
 
     if (! file.exists())
         return juce::Result::fail ("MIDI file not found: " + path);

@@ -200,7 +200,7 @@ juce::Result RenderSession::renderTake()
     ProgressBar progress;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
-    const auto rendered = host.render ({ *reader, *writer, options.hasMidi() ? &midi : nullptr, options.keepLatency,
+    auto rendered = host.render ({ *reader, *writer, options.hasMidi() ? &midi : nullptr, options.keepLatency,
                                          options.hasReport() ? &frames : nullptr,
                                          [&progress] (double fraction) { progress.show (fraction); } });
     writer.reset();
