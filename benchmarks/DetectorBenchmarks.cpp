@@ -74,6 +74,38 @@ void detectorOnOneSecondOfVoice (benchmark::State& state)
     reportRealTimeMultiple (state, audioSeconds);
 }
 
+// The detector's worst case: breath noise loud enough to pass the level gate
+// but with no period, so every analysis evaluates the difference function at
+// every lag of the range before it reports unvoiced.
+void detectorOnOneSecondOfBreath (benchmark::State& state)
+{
+    const auto& type = voiceTypes[(size_t) state.range (0)];
+
+    juce::Random random (7);
+    std::vector<float> audio ((size_t) (benchmarkRate * audioSeconds));
+    for (auto& x : audio)
+        x = 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+
+    PitchDetector detector;
+    detector.prepare (benchmarkRate);
+    detector.setVoiceRange (type.lowestHz, type.highestHz);
+    detector.setSensitivity (0.6f);
+    state.SetLabel (type.name);
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (auto _ : state)
+    {
+        for (const float x : audio)
+            detector.push (x);
+        benchmark::DoNotOptimize (detector.getF0());
+    }
+
+    if (detector.isVoiced())
+        state.SkipWithError ("noise was taken for a voice");
+
+    reportRealTimeMultiple (state, audioSeconds);
+}
+
 // One correction update with every stage of the curve in use, on a sung
 // pitch that wanders around a scale note with vibrato, and optionally the
 // three harmony walks that follow each voiced update.
@@ -120,4 +152,5 @@ void correctionUpdate (benchmark::State& state)
 } // namespace
 
 BENCHMARK (detectorOnOneSecondOfVoice)->DenseRange (0, (int) voiceTypes.size() - 1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (detectorOnOneSecondOfBreath)->DenseRange (0, (int) voiceTypes.size() - 1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (correctionUpdate)->Arg (0)->Arg (1);

@@ -25,6 +25,10 @@ constexpr float gateDbAtZero = -38.0f;
 constexpr float gateDbRange = -30.0f;
 
 constexpr float flatParabola = 1e-9f;
+
+// The difference function is evaluated only as far as the search for the
+// period reads it, a few lags at a time so the vector loop stays busy.
+constexpr int lagsPerExtension = 8;
 constexpr float maximumParabolicOffset = 0.5f;
 
 // Independent partial sums fill the vector lanes. A fixed lane count keeps the
@@ -85,14 +89,12 @@ double sumOfSquares (const float* x, int count) noexcept
     return sum;
 }
 
-// Cumulative-mean-normalised difference for lags 1 ... maxLag; cmndf[0] is 1.
+// Extends the cumulative-mean-normalised difference from lag firstLag to
+// lastLag inclusive, carrying the running sum of the differences in lag order.
 VOCALYNX_WIDE_VECTOR_CLONES
-void normalisedDifference (const float* frame, int maxLag, float* cmndf) noexcept
+void extendNormalisedDifference (const float* frame, int firstLag, int lastLag, double& running, float* cmndf) noexcept
 {
-    cmndf[0] = 1.0f;
-    double running = 0.0;
-
-    for (int lag = 1; lag <= maxLag; ++lag)
+    for (int lag = firstLag; lag <= lastLag; ++lag)
     {
         const double d = differenceAtLag (frame, lag);
         running += d;
@@ -180,7 +182,7 @@ void PitchDetector::analyse() noexcept
         return;
     }
 
-    normalisedDifference (frame.data(), maxLag, cmndf.data());
+    startNormalisedDifference();
 
     int lag = firstLagBelowThreshold();
     if (lag < 0)
@@ -207,31 +209,50 @@ double PitchDetector::copyNewestWindow (int windowLength) noexcept
     return sumOfSquares (frame.data(), windowLength);
 }
 
-int PitchDetector::firstLagBelowThreshold() const noexcept
+void PitchDetector::startNormalisedDifference() noexcept
+{
+    cmndf[0] = 1.0f;
+    runningDifference = 0.0;
+    computedLags = 0;
+}
+
+float PitchDetector::normalisedDifferenceAt (int lag) noexcept
+{
+    if (lag > computedLags)
+    {
+        const int last = std::min (maxLag, std::max (lag, computedLags + lagsPerExtension));
+        extendNormalisedDifference (frame.data(), computedLags + 1, last, runningDifference, cmndf.data());
+        computedLags = last;
+    }
+
+    return cmndf[(size_t) lag];
+}
+
+int PitchDetector::firstLagBelowThreshold() noexcept
 {
     for (int lag = minLag; lag < maxLag; ++lag)
-        if (cmndf[(size_t) lag] < yinThreshold)
+        if (normalisedDifferenceAt (lag) < yinThreshold)
             return lag;
 
     return -1;
 }
 
-int PitchDetector::descendToLocalMinimum (int lag) const noexcept
+int PitchDetector::descendToLocalMinimum (int lag) noexcept
 {
-    while (lag + 1 < maxLag && cmndf[(size_t) lag] > cmndf[(size_t) lag + 1])
+    while (lag + 1 < maxLag && normalisedDifferenceAt (lag) > normalisedDifferenceAt (lag + 1))
         ++lag;
 
     return lag;
 }
 
-float PitchDetector::parabolicOffset (int lag) const noexcept
+float PitchDetector::parabolicOffset (int lag) noexcept
 {
     if (lag <= 1 || lag >= maxLag)
         return 0.0f;
 
-    const float a = cmndf[(size_t) lag - 1];
-    const float b = cmndf[(size_t) lag];
-    const float c = cmndf[(size_t) lag + 1];
+    const float a = normalisedDifferenceAt (lag - 1);
+    const float b = normalisedDifferenceAt (lag);
+    const float c = normalisedDifferenceAt (lag + 1);
     const float den = a + c - 2.0f * b;
 
     if (std::abs (den) <= flatParabola)

@@ -37,9 +37,11 @@ public:
 private:
     void analyse() noexcept;
     double copyNewestWindow (int windowLength) noexcept;
-    int firstLagBelowThreshold() const noexcept;
-    int descendToLocalMinimum (int lag) const noexcept;
-    float parabolicOffset (int lag) const noexcept;
+    void startNormalisedDifference() noexcept;
+    float normalisedDifferenceAt (int lag) noexcept;
+    int firstLagBelowThreshold() noexcept;
+    int descendToLocalMinimum (int lag) noexcept;
+    float parabolicOffset (int lag) noexcept;
     void acceptEstimate (float estimate) noexcept;
     void markUnvoiced() noexcept;
 
@@ -54,6 +56,8 @@ private:
     int maxLag = 200;
 
     std::vector<float> ring, frame, cmndf;
+    double runningDifference = 0.0;
+    int computedLags = 0; // cmndf holds lags 0 ... computedLags of the current analysis
     int writeIndex = 0;
     int hopCounter = 0;
 
