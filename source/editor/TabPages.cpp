@@ -1,5 +1,6 @@
 #include "VocalynxEditor.h"
 
+#include "../engine/VoiceRanges.h"
 #include "../gui/InfoText.h"
 #include "../gui/LabeledHSlider.h"
 #include "../gui/LabeledToggle.h"
@@ -17,14 +18,8 @@ juce::StringArray choicesOf (juce::AudioProcessorValueTreeState& state, const ju
 
 juce::String pitchRangeText (float voiceType)
 {
-    switch ((int) voiceType)
-    {
-        case 0: return "170 - 1100 Hz";
-        case 1: return "120 - 800 Hz";
-        case 2: return "80 - 700 Hz";
-        case 3: return "55 - 420 Hz";
-        default: return "50 - 1400 Hz";
-    }
+    const auto range = voiceRangeFor ((int) voiceType);
+    return juce::String ((int) range.lowestHz) + " - " + juce::String ((int) range.highestHz) + " Hz";
 }
 
 juce::String characterText (float mechMode)
