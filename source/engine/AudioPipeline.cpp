@@ -16,6 +16,10 @@ constexpr float combFeedback = 0.82f;
 constexpr float combOutputGain = 0.45f;
 constexpr float audibleLevel = 0.0001f;
 
+// +96 dBFS: far above any signal a host means as audio, and far enough below
+// the float range that no gain in the chain can overflow.
+constexpr float largestInputMagnitude = 65536.0f;
+
 constexpr double twoPi = 6.283185307179586476925286766559;
 
 enum MechMode
@@ -54,6 +58,14 @@ VoiceRange voiceRangeFor (int voiceTypeIndex) noexcept
 float driven (float x, float gain) noexcept
 {
     return std::tanh (gain * x) / std::tanh (gain);
+}
+
+// The filters, grains, gate, comb and dry delay would hold a NaN or an
+// infinity for good, and a huge value for seconds; such samples enter as
+// silence. Every other value passes bit for bit (a NaN fails the comparison).
+float usableInput (float x) noexcept
+{
+    return std::abs (x) <= largestInputMagnitude ? x : 0.0f;
 }
 } // namespace
 
@@ -300,9 +312,20 @@ void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     juce::ScopedNoDenormals noDenormals;
 
-    const int numInputs = getTotalNumInputChannels();
-    const int numOutputs = getTotalNumOutputChannels();
+    // A host may hand over fewer channels than the layout has: only those
+    // present are read and written. Channels beyond the layout belong to the
+    // host and stay as they are.
+    const int numInputs = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int numOutputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
     const int numSamples = buffer.getNumSamples();
+
+    // Nothing is sized before the first prepareToPlay.
+    if (dryDelayL.empty())
+    {
+        for (int channel = 0; channel < numOutputs; ++channel)
+            buffer.clear (channel, 0, numSamples);
+        return;
+    }
 
     for (int channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear (channel, 0, numSamples);
@@ -313,7 +336,7 @@ void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     setSmootherTargets();
     const auto settings = readBlockSettings();
 
-    if (buffer.getNumChannels() == 0)
+    if (numInputs == 0 || numOutputs == 0)
         return;
 
     const float* inLeft = buffer.getReadPointer (0);
@@ -330,8 +353,8 @@ void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     for (int n = 0; n < numSamples; ++n)
     {
-        const float inL = inLeft[n];
-        const float inR = inRight[n];
+        const float inL = usableInput (inLeft[n]);
+        const float inR = usableInput (inRight[n]);
 
         dryDelayL[(size_t) dryWrite] = inL;
         dryDelayR[(size_t) dryWrite] = inR;

@@ -38,10 +38,21 @@ constexpr float maximumParabolicOffset = 0.5f;
 constexpr int differenceLanes = 8;
 static_assert (PitchDetector::integrationLength % differenceLanes == 0);
 
+// ThreadSanitizer instruments the load-time resolver that picks a clone, and
+// that resolver runs before the sanitizer's runtime is up; such builds keep
+// the one portable version.
+#if defined(__SANITIZE_THREAD__)
+ #define VOCALYNX_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define VOCALYNX_THREAD_SANITIZER 1
+ #endif
+#endif
+
 // The difference function dominates the detector's cost; where the platform
 // can choose at load time, a build for wider vectors runs on processors that
 // have them.
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(VOCALYNX_THREAD_SANITIZER)
  #define VOCALYNX_WIDE_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define VOCALYNX_WIDE_VECTOR_CLONES

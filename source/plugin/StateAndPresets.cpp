@@ -1,5 +1,8 @@
 #include "VocalynxProcessor.h"
 
+#include <cmath>
+#include <string_view>
+
 namespace
 {
 struct PresetValue
@@ -45,6 +48,46 @@ void setToDefault (juce::AudioProcessorParameter* parameter)
 {
     parameter->setValueNotifyingHost (parameter->getDefaultValue());
 }
+
+// The property under which the parameter tree stores each parameter's value.
+constexpr const char* storedValue = "value";
+
+// A stored value that reads as NaN ("nan" in the text) would pass the
+// framework's range clamping and reach the audio thread; removed, it leaves
+// its parameter at the default, as a missing value does.
+juce::ValueTree withoutNaNValues (juce::ValueTree tree)
+{
+    for (auto child : tree)
+        if (child.hasProperty (storedValue) && std::isnan ((float) child[storedValue]))
+            child.removeProperty (storedValue, nullptr);
+
+    return tree;
+}
+
+// The framework's XML parser never returns from a processing instruction
+// that is followed by text inside an element, as in "<a><?x?>b</a>". The
+// only one a saved state holds is the declaration in front of its root
+// element, so text with one further in is refused before it is parsed.
+bool isSafeToParse (std::string_view text)
+{
+    for (auto start = text.find ('<'); start != std::string_view::npos; start = text.find ('<', start + 1))
+        if (start + 1 < text.size() && text[start + 1] != '?' && text[start + 1] != '!')
+            return text.find ("<?", start) == std::string_view::npos;
+
+    return true;
+}
+
+// The XML text of a host state, as far as the framework reads it: after the
+// magic number and the stored length, at most that length of what is there.
+std::string_view hostStateText (const void* data, int sizeInBytes)
+{
+    constexpr int headerSize = 8;
+    if (sizeInBytes <= headerSize)
+        return {};
+
+    const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    return { static_cast<const char*> (data) + headerSize, (size_t) juce::jlimit (0, sizeInBytes - headerSize, storedLength) };
+}
 } // namespace
 
 const juce::StringArray& factoryPresetNames()
@@ -66,9 +109,12 @@ void VocalynxProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void VocalynxProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! isSafeToParse (hostStateText (data, sizeInBytes)))
+        return;
+
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+        if (xml->hasTagName (stateType))
+            apvts.replaceState (withoutNaNValues (juce::ValueTree::fromXml (*xml)));
 }
 
 bool VocalynxProcessor::savePresetFile (const juce::File& file)
@@ -81,12 +127,16 @@ bool VocalynxProcessor::savePresetFile (const juce::File& file)
 
 bool VocalynxProcessor::loadPresetFile (const juce::File& file)
 {
-    auto xml = juce::parseXML (file);
-
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    const auto text = file.loadFileAsString();
+    if (! isSafeToParse ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }))
         return false;
 
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    auto xml = juce::parseXML (text);
+
+    if (xml == nullptr || ! xml->hasTagName (stateType))
+        return false;
+
+    apvts.replaceState (withoutNaNValues (juce::ValueTree::fromXml (*xml)));
     return true;
 }
 

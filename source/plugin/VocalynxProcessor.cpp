@@ -14,7 +14,7 @@ VocalynxProcessor::VocalynxProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "VOCALYNX", createParameterLayout())
+      apvts (*this, nullptr, stateType, createParameterLayout())
 {
     cacheRawParameters();
     scopeBuffer.assign ((size_t) scopeCapacity, 0.0f);

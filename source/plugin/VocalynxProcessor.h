@@ -24,6 +24,10 @@ public:
     static constexpr int scopeCapacity = 32768;
     static constexpr int maxHeldNotes = 16;
     static constexpr int controlInterval = 32; // samples between two correction updates
+    // Type of the parameter tree, and so the root of every saved state. A
+    // constant, because the tree itself is replaced under the framework's lock
+    // while other threads check incoming states against it.
+    static constexpr const char* stateType = "VOCALYNX";
 
     VocalynxProcessor();
     ~VocalynxProcessor() override;
@@ -216,7 +220,8 @@ private:
     juce::AbstractFifo scopeFifo { scopeCapacity };
     std::vector<float> scopeBuffer;
 
-    int currentProgram = 0;
+    // The host and the editor's preset menu may change programs on different threads.
+    std::atomic<int> currentProgram { 0 };
 
     int abIndex = 0;
     std::array<juce::ValueTree, 2> abSlots;
