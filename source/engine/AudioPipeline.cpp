@@ -55,6 +55,14 @@ VoiceRange voiceRangeFor (int voiceTypeIndex) noexcept
     }
 }
 
+// Moves from a (amount 0) to b (amount 1). Weighting both ends, rather than
+// adding a scaled difference, makes the ends exact: a finished bypass ramp
+// gives the dry signal bit for bit, so the plug-in nulls against its input.
+float crossfade (float a, float b, float amount) noexcept
+{
+    return a * (1.0f - amount) + b * amount;
+}
+
 float driven (float x, float gain) noexcept
 {
     return std::tanh (gain * x) / std::tanh (gain);
@@ -404,12 +412,12 @@ void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         right = mid - side;
 
         const float m = mixSmooth.getNextValue();
-        left = dryL + (left - dryL) * m;
-        right = dryR + (right - dryR) * m;
+        left = crossfade (dryL, left, m);
+        right = crossfade (dryR, right, m);
 
         const float b = bypassSmooth.getNextValue();
-        const float outL = left + (dryL - left) * b;
-        const float outR = right + (dryR - right) * b;
+        const float outL = crossfade (left, dryL, b);
+        const float outR = crossfade (right, dryR, b);
 
         if (outRight != nullptr)
         {

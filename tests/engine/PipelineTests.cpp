@@ -116,8 +116,8 @@ TEST (OutputStage, BypassGivesTheInputDelayedByTheReportedLatency)
     const int rampDone = (int) std::floor (0.03 * 48000.0);
     for (int n = rampDone; n < (int) left.size(); ++n)
     {
-        ASSERT_NEAR (out[0][(size_t) n], delayed (left, n, latencyAt48k), 1e-6f) << n;
-        ASSERT_NEAR (out[1][(size_t) n], delayed (right, n, latencyAt48k), 1e-6f) << n;
+        ASSERT_EQ (out[0][(size_t) n], delayed (left, n, latencyAt48k)) << n;
+        ASSERT_EQ (out[1][(size_t) n], delayed (right, n, latencyAt48k)) << n;
     }
 }
 

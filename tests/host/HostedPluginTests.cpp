@@ -164,7 +164,7 @@ TEST (HostedPlugin, BypassPassesTheInputDelayedByTheLatency)
     double energy = 0.0;
     for (int n = 2 * latency; n < length; ++n)
     {
-        ASSERT_NEAR (output[(size_t) n], input[(size_t) (n - latency)], 1e-6f) << n;
+        ASSERT_EQ (output[(size_t) n], input[(size_t) (n - latency)]) << n;
         energy += output[(size_t) n] * output[(size_t) n];
     }
     EXPECT_GT (energy, 100.0);

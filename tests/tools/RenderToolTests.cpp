@@ -23,11 +23,6 @@ constexpr float correctedToleranceCents = 10.0f;
 constexpr float detunedAtLeastCents = 20.0f;
 constexpr float clearDifference = 0.01f;
 
-// In bypass the output stage computes wet + (dry - wet) x 1, which in float
-// can land one rounding step away from dry. Integer files hide that step;
-// float files show it, far below any misalignment (which moves whole waves).
-constexpr float bypassRoundingInFloat = 1.0e-7f;
-
 // The plug-in reports ceil(1.25 x ceil(rate / 50)) + 4 samples of latency.
 int documentedLatency (double sampleRate)
 {
@@ -151,11 +146,8 @@ TEST_P (RenderFormats, BypassGivesTheInputBackSampleForSample)
     const auto rendered = audiofile::read (output);
     expectSameLayout (rendered, inputContents);
 
-    if (inputContents.usesFloatingPointData)
-        EXPECT_LE (largestDifference (rendered.channels, inputContents.channels), bypassRoundingInFloat);
-    else
-        EXPECT_EQ (mismatches (rendered.channels, inputContents.channels), 0)
-            << "largest difference " << largestDifference (rendered.channels, inputContents.channels);
+    EXPECT_EQ (mismatches (rendered.channels, inputContents.channels), 0)
+        << "largest difference " << largestDifference (rendered.channels, inputContents.channels);
 }
 
 TEST_P (RenderFormats, HardTuneMovesEveryNoteOntoTheScale)
