@@ -389,7 +389,7 @@ TEST (DisplayModel, KeepsTheLatestSamplesInItsRing)
 TEST (DisplayModel, UpdateAllocatesNothing)
 {
     DisplayModel model;
-    const auto take = voice::steadyVoice (220.0f, 0.1, {});
+    const auto take = voice::steadyVoice (220.0f, 0.2, {}); // longer than the ten ticks read from it
     const auto snapshot = voicedAt (57.0f, 57.0f);
     tick (model, take, snapshot);
 
