@@ -88,8 +88,13 @@ juce::String roundTripProblem (VocalynxProcessor& processor)
     const auto& original = processor.getParameters();
     const auto& copy = restored.getParameters();
 
+    // A value that came in from outside (a fuzzed or hand-written state) may
+    // sit between the values the parameter's skewed range maps exactly; its
+    // first save and restore can move it by a few float steps, never more.
+    constexpr float savedPrecision = 1.0e-6f;
+
     for (int i = 0; i < original.size(); ++i)
-        if (original[i]->getValue() != copy[i]->getValue())
+        if (std::abs (original[i]->getValue() - copy[i]->getValue()) > savedPrecision)
             return original[i]->getName (64) + " was " + juce::String (original[i]->getValue()) + " and restored as "
                    + juce::String (copy[i]->getValue());
 
