@@ -1,3 +1,4 @@
+#include "BenchmarkHost.h"
 #include "support/VoiceSignal.h"
 
 #include <engine/PitchShifter.h>
@@ -9,8 +10,7 @@
 
 namespace
 {
-constexpr double hostRate = 48000.0;
-constexpr int hostBlock = 512;
+using namespace benchmarkHost;
 
 // A sung phrase in C major with vibrato and a little breath, every note a
 // little off, long enough that the loop does not repeat a short pattern.
@@ -30,35 +30,6 @@ const std::vector<float>& voicedPhrase()
     return phrase;
 }
 
-void setEverythingOn (VocalynxProcessor& processor)
-{
-    const std::pair<const char*, float> settings[] = {
-        { "scale", 1.0f },          // Major
-        { "harm1Interval", 9.0f },  // +2 steps
-        { "harm1Level", 60.0f },
-        { "harm1Pan", -60.0f },
-        { "harm2Interval", 11.0f }, // +4 steps
-        { "harm2Level", 50.0f },
-        { "harm2Pan", 60.0f },
-        { "harm3Interval", 4.0f },  // -3 steps
-        { "harm3Level", 40.0f },
-        { "harm3Pan", 0.0f },
-        { "mechMode", 3.0f },       // Comb
-        { "mechFreq", 180.0f },
-        { "mechMix", 50.0f },
-        { "cleanOn", 1.0f },
-        { "lowCut", 80.0f },
-        { "hum", 1.0f },
-        { "cleanup", 50.0f },
-        { "vibrato", 30.0f },
-        { "drive", 30.0f },
-        { "width", 140.0f },
-    };
-
-    for (const auto& [id, value] : settings)
-        processor.setParameterPlain (id, value);
-}
-
 // Multiples of real time on one core: seconds of audio per second of CPU time.
 void processBlockOnVoice (benchmark::State& state, bool everythingOn)
 {
@@ -66,16 +37,7 @@ void processBlockOnVoice (benchmark::State& state, bool everythingOn)
     // host; it outlives the processor.
     const juce::ScopedJuceInitialiser_GUI framework;
     VocalynxProcessor processor;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    processor.setBusesLayout (layout);
-
-    if (everythingOn)
-        setEverythingOn (processor);
-
-    processor.setRateAndBufferSizeDetails (hostRate, hostBlock);
-    processor.prepareToPlay (hostRate, hostBlock);
+    prepareStereo (processor, everythingOn);
 
     const auto& phrase = voicedPhrase();
     const auto blocksInPhrase = phrase.size() / (size_t) hostBlock;

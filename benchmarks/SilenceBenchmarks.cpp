@@ -1,3 +1,5 @@
+#include "BenchmarkHost.h"
+
 #include <plugin/VocalynxProcessor.h>
 
 #include <benchmark/benchmark.h>
@@ -9,34 +11,7 @@
 
 namespace
 {
-constexpr double hostRate = 48000.0;
-constexpr int hostBlock = 512;
-
-// Everything that keeps state while the input is quiet: harmonies waiting
-// for a voice, the comb, the clean-up gate and filters, the output stage.
-void setEverythingOn (VocalynxProcessor& processor)
-{
-    const std::pair<const char*, float> settings[] = {
-        { "scale", 1.0f },
-        { "harm1Interval", 9.0f },
-        { "harm1Level", 60.0f },
-        { "harm2Interval", 11.0f },
-        { "harm2Level", 50.0f },
-        { "harm3Interval", 4.0f },
-        { "harm3Level", 40.0f },
-        { "mechMode", 3.0f },
-        { "mechMix", 50.0f },
-        { "cleanOn", 1.0f },
-        { "hum", 1.0f },
-        { "cleanup", 50.0f },
-        { "vibrato", 30.0f },
-        { "drive", 30.0f },
-        { "width", 140.0f },
-    };
-
-    for (const auto& [id, value] : settings)
-        processor.setParameterPlain (id, value);
-}
+using namespace benchmarkHost;
 
 enum class Quiet
 {
@@ -51,16 +26,7 @@ void processBlockOnQuietInput (benchmark::State& state, Quiet quiet, bool everyt
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     VocalynxProcessor processor;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    processor.setBusesLayout (layout);
-
-    if (everythingOn)
-        setEverythingOn (processor);
-
-    processor.setRateAndBufferSizeDetails (hostRate, hostBlock);
-    processor.prepareToPlay (hostRate, hostBlock);
+    prepareStereo (processor, everythingOn);
 
     std::vector<float> input ((size_t) hostBlock, 0.0f);
     if (quiet == Quiet::denormals)
