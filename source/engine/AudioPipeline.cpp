@@ -1,4 +1,5 @@
 #include "../plugin/VocalynxProcessor.h"
+#include "VoiceRanges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,23 +37,6 @@ int nextPowerOfTwoAtLeast (int n)
     while (size < n)
         size <<= 1;
     return size;
-}
-
-struct VoiceRange
-{
-    float lowestHz, highestHz;
-};
-
-VoiceRange voiceRangeFor (int voiceTypeIndex) noexcept
-{
-    switch (voiceTypeIndex)
-    {
-        case 0: return { 170.0f, 1100.0f };
-        case 1: return { 120.0f, 800.0f };
-        case 2: return { 80.0f, 700.0f };
-        case 3: return { 55.0f, 420.0f };
-        default: return { 50.0f, 1400.0f };
-    }
 }
 
 // Moves from a (amount 0) to b (amount 1). Weighting both ends, rather than
