@@ -1,4 +1,5 @@
 #include "../plugin/VocalynxProcessor.h"
+#include "MechanicalMode.h"
 #include "VoiceRanges.h"
 
 #include <algorithm>
@@ -22,14 +23,6 @@ constexpr float audibleLevel = 0.0001f;
 constexpr float largestInputMagnitude = 65536.0f;
 
 constexpr double twoPi = 6.283185307179586476925286766559;
-
-enum MechMode
-{
-    mechOff = 0,
-    mechRobot = 1,
-    mechRing = 2,
-    mechComb = 3
-};
 
 int nextPowerOfTwoAtLeast (int n)
 {

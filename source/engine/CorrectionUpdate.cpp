@@ -1,12 +1,8 @@
 #include "../plugin/VocalynxProcessor.h"
 
 #include "HarmonyWalk.h"
+#include "MechanicalMode.h"
 #include "TargetNotes.h"
-
-namespace
-{
-constexpr int robotModeIndex = 1; // the "Robot" entry of the mechanical mode list
-} // namespace
 
 uint16_t VocalynxProcessor::computeScaleMask() const noexcept
 {
@@ -36,7 +32,7 @@ PitchCorrection::Settings VocalynxProcessor::readCorrectionSettings() const noex
     settings.tightenPercent = read (raw.tighten);
     settings.scaleMask = cachedScaleMask;
     settings.followedNote = read (raw.midiFollow) > 0.5f && heldCount > 0 ? heldNotes[(size_t) heldCount - 1] : -1;
-    settings.robot = (int) read (raw.mechMode) == robotModeIndex;
+    settings.robot = (int) read (raw.mechMode) == mechRobot;
     settings.keyPitchClass = (int) read (raw.key);
     settings.robotMixPercent = read (raw.mechMix);
     return settings;
