@@ -24,14 +24,6 @@ constexpr float largestInputMagnitude = 65536.0f;
 
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-int nextPowerOfTwoAtLeast (int n)
-{
-    int size = 1;
-    while (size < n)
-        size <<= 1;
-    return size;
-}
-
 // Moves from a (amount 0) to b (amount 1). Weighting both ends, rather than
 // adding a scaled difference, makes the ends exact: a finished bypass ramp
 // gives the dry signal bit for bit, so the plug-in nulls against its input.
@@ -65,7 +57,7 @@ void VocalynxProcessor::prepareToPlay (double newSampleRate, int)
     if (dryDelay != getLatencySamples())
         setLatencySamples (dryDelay);
 
-    const auto dryLen = nextPowerOfTwoAtLeast (dryDelay + 8);
+    const auto dryLen = juce::nextPowerOfTwo (dryDelay + 8);
     dryDelayL.assign ((size_t) dryLen, 0.0f);
     dryDelayR.assign ((size_t) dryLen, 0.0f);
     dryMask = dryLen - 1;
