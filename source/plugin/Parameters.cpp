@@ -1,6 +1,8 @@
 #include "Parameters.h"
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -23,17 +25,127 @@ juce::ParameterID pid (const juce::String& id)
     return { id, parameterVersionHint };
 }
 
+// How far from the computed inverse the search for an exact one looks, in
+// float steps. The computed inverse of a float conversion lands within one or
+// two steps of a normalised value that converts back exactly.
+constexpr int exactInverseSearchSteps = 4;
+
+// The normalised value of v that the range converts back to exactly v, where
+// one lies near the computed inverse. With it a saved plain value restores to
+// itself: the framework saves a parameter as the plain value of its
+// normalised one and restores it through the normalised value of that, so a
+// plain-normalised-plain round trip that drifts by a float step would restore
+// a value other than the one saved.
+float exactProportionOf (const Range& range, float v)
+{
+    const auto estimate = range.convertTo0to1 (v);
+    auto below = estimate;
+    auto above = estimate;
+
+    for (int step = 0; step <= exactInverseSearchSteps; ++step)
+    {
+        if (range.snapToLegalValue (range.convertFrom0to1 (below)) == v)
+            return below;
+        if (range.snapToLegalValue (range.convertFrom0to1 (above)) == v)
+            return above;
+
+        below = std::nextafter (below, 0.0f);
+        above = std::nextafter (above, 1.0f);
+    }
+
+    return estimate;
+}
+
+// The range every parameter here converts with: the given one, with two
+// changes. Its normalised value of a plain value converts back exactly (see
+// above). And a normalised value that is not a number keeps the parameter's
+// current value: the framework's parameters would store it as they get it and
+// pass it on to the audio thread, and buggy hosts and automation lanes do send
+// such values. Snapping is where the framework's parameters turn a normalised
+// value into theirs, so that is where NaN is caught. The range shows the
+// given interval and skew to whoever reads them.
+Range hostSafeRange (const Range& range, std::function<float()> currentValue)
+{
+    Range safe (
+        range.start,
+        range.end,
+        [range] (float, float, float proportion) { return range.convertFrom0to1 (proportion); },
+        [range] (float, float, float v) { return exactProportionOf (range, v); },
+        [range, currentValue = std::move (currentValue)] (float, float, float v)
+        { return std::isnan (v) ? currentValue() : range.snapToLegalValue (v); });
+    safe.interval = range.interval;
+    safe.skew = range.skew;
+    safe.symmetricSkew = range.symmetricSkew;
+    return safe;
+}
+
+class ChoiceParameter final : public juce::AudioParameterChoice
+{
+public:
+    ChoiceParameter (const juce::String& id, const juce::String& displayName, const juce::StringArray& texts, int defaultIndex)
+        : juce::AudioParameterChoice (pid (id), displayName, texts, defaultIndex),
+          safeRange (hostSafeRange (juce::AudioParameterChoice::getNormalisableRange(),
+                                    [this] { return (float) getIndex(); }))
+    {
+    }
+
+    const Range& getNormalisableRange() const override { return safeRange; }
+
+private:
+    const Range safeRange;
+};
+
+// An on/off parameter holds exactly 0 or 1. The framework's keeps whatever
+// normalised value it is given, without converting it (0.3 reads back as 0.3
+// while it acts as off), so a host reading it back, or restoring a state
+// whose stored 0 already matches the rounded value, would see the raw value
+// instead of the setting.
+class OnOffParameter final : public juce::AudioParameterBool
+{
+public:
+    OnOffParameter (const juce::String& id, const juce::String& displayName, bool defaultValue)
+        : juce::AudioParameterBool (pid (id), displayName, defaultValue),
+          on (defaultValue),
+          safeRange (hostSafeRange (juce::AudioParameterBool::getNormalisableRange(), [this] { return getValue(); }))
+    {
+    }
+
+    const Range& getNormalisableRange() const override { return safeRange; }
+
+private:
+    float getValue() const override { return on.load() ? 1.0f : 0.0f; }
+
+    void setValue (float newValue) override
+    {
+        if (std::isnan (newValue))
+            return;
+
+        on = newValue >= 0.5f;
+        valueChanged (on.load());
+    }
+
+    std::atomic<bool> on;
+    const Range safeRange;
+};
+
 std::unique_ptr<juce::AudioParameterChoice> makeChoice (const juce::String& id,
                                                         const juce::String& name,
                                                         const juce::StringArray& choices,
                                                         int defaultIndex)
 {
-    return std::make_unique<juce::AudioParameterChoice> (pid (id), name, choices, defaultIndex);
+    return std::make_unique<ChoiceParameter> (id, name, choices, defaultIndex);
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeBool (const juce::String& id, const juce::String& name, bool defaultValue)
 {
-    return std::make_unique<juce::AudioParameterBool> (pid (id), name, defaultValue);
+    return std::make_unique<OnOffParameter> (id, name, defaultValue);
+}
+
+std::unique_ptr<juce::AudioParameterFloat> withHostSafeRange (std::unique_ptr<juce::AudioParameterFloat> parameter)
+{
+    auto* p = parameter.get();
+    p->range = hostSafeRange (p->range, [p] { return p->get(); });
+    return parameter;
 }
 
 std::unique_ptr<juce::AudioParameterFloat> makeVibratoRate()
@@ -43,8 +155,8 @@ std::unique_ptr<juce::AudioParameterFloat> makeVibratoRate()
                           .withStringFromValueFunction ([] (float value, int)
                                                         { return juce::String (value, 1) + " Hz"; });
 
-    return std::make_unique<juce::AudioParameterFloat> (pid (ParamID::vibRate), "Vibrato Rate",
-                                                        linearRange (1.0f, 10.0f, 0.1f), 5.5f, attributes);
+    return withHostSafeRange (std::make_unique<juce::AudioParameterFloat> (pid (ParamID::vibRate), "Vibrato Rate",
+                                                                           linearRange (1.0f, 10.0f, 0.1f), 5.5f, attributes));
 }
 
 constexpr float harmonyPanDefaults[numHarmonyVoices] = { -50.0f, 50.0f, 0.0f };
@@ -119,7 +231,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::Strin
                           .withStringFromValueFunction (valueToText)
                           .withValueFromStringFunction ([] (const juce::String& text) { return text.getFloatValue(); });
 
-    return std::make_unique<juce::AudioParameterFloat> (pid (id), name, range, defaultValue, attributes);
+    return withHostSafeRange (std::make_unique<juce::AudioParameterFloat> (pid (id), name, range, defaultValue, attributes));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
