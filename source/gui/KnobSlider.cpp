@@ -21,18 +21,23 @@ void KnobSlider::mouseDown (const juce::MouseEvent& e)
 {
     lastDragY = e.position.y;
     juce::Slider::mouseDown (e);
+    dragProportion = valueToProportionOfLength (getValue());
 }
 
 void KnobSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! isEnabled() || e.mods.isRightButtonDown())
+    if (! isEnabled() || e.mods.isRightButtonDown() || ! inGesture)
         return;
 
     const auto travelUp = (double) (lastDragY - e.position.y);
     lastDragY = e.position.y;
 
     const auto rate = e.mods.isShiftDown() ? fineProportionPerPixel : proportionPerPixel;
-    const auto proportion = juce::jlimit (0.0, 1.0, valueToProportionOfLength (getValue()) + travelUp * rate);
-    setValue (proportionOfLengthToValue (proportion), juce::sendNotificationSync);
+    dragProportion = juce::jlimit (0.0, 1.0, dragProportion + travelUp * rate);
+    setValue (proportionOfLengthToValue (dragProportion), juce::sendNotificationSync);
 }
+
+void KnobSlider::startedDragging() { inGesture = true; }
+
+void KnobSlider::stoppedDragging() { inGesture = false; }
 } // namespace vocalynx

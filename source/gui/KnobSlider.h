@@ -19,7 +19,19 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
 
 private:
+    void startedDragging() override;
+    void stoppedDragging() override;
+
     float lastDragY = 0.0f;
+
+    // Where the drag has taken the knob, before the value snaps to its step.
+    // A stepped knob fed from its snapped value would round small moves away.
+    double dragProportion = 0.0;
+
+    // Whether the slider holds a gesture open. An Alt-click resets the value
+    // in a gesture of its own and closes it at once, so the drag that may
+    // follow has no gesture to change the value in.
+    bool inGesture = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobSlider)
 };
