@@ -1,13 +1,16 @@
 #include "VocalynxEditor.h"
 
+#include "../engine/TargetNotes.h"
 #include "../gui/InfoText.h"
+
+#include <cmath>
 
 namespace
 {
-int pitchClassOf (float note)
+// The pitch class of the sung note, rounded to the nearest with halves away from zero.
+int pitchClassOfSung (float note)
 {
-    const auto rounded = (int) std::lround (note);
-    return ((rounded % 12) + 12) % 12;
+    return pitchClassOf ((int) std::lround (note));
 }
 
 juce::String learnCaption (bool listening)
@@ -46,7 +49,7 @@ void VocalynxEditor::refreshAnalysis (uint16_t scaleMask)
     snapshot.scaleMask = scaleMask;
     pitchDisplay.setAnalysis (snapshot);
 
-    keyboard.setState (scaleMask, snapshot.voiced ? pitchClassOf (snapshot.detectedNote) : -1);
+    keyboard.setState (scaleMask, snapshot.voiced ? pitchClassOfSung (snapshot.detectedNote) : vocalynx::PianoKeyboard::noHighlight);
 }
 
 void VocalynxEditor::applyLearnedKey()

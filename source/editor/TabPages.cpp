@@ -1,5 +1,7 @@
 #include "VocalynxEditor.h"
 
+#include "../engine/MechanicalMode.h"
+#include "../engine/TargetNotes.h"
 #include "../engine/VoiceRanges.h"
 #include "../gui/InfoText.h"
 #include "../gui/LabeledHSlider.h"
@@ -26,9 +28,9 @@ juce::String characterText (float mechMode)
 {
     switch ((int) mechMode)
     {
-        case 1: return "Monotone robot on the key root";
-        case 2: return "Ring modulator (metallic)";
-        case 3: return "Short comb filter (tube voice)";
+        case mechRobot: return "Monotone robot on the key root";
+        case mechRing: return "Ring modulator (metallic)";
+        case mechComb: return "Short comb filter (tube voice)";
         default: return "Off";
     }
 }
@@ -38,7 +40,7 @@ juce::String heldNoteText (int note)
     if (note < 0)
         return "No MIDI note";
 
-    return noteNames()[note % 12] + juce::String (note / 12 - 1);
+    return noteNames()[pitchClassOf (note)] + juce::String (note / notesPerOctave + octaveOfNoteZero);
 }
 
 // Builds the items of one page in order; widths are in design units.

@@ -7,6 +7,8 @@
 // (0 = C) is allowed. Everything here is pure and may run on any thread.
 
 inline constexpr int notesPerOctave = 12;
+// MIDI note 0 is a C in octave -1, so that note 60 is C4.
+inline constexpr int octaveOfNoteZero = -1;
 inline constexpr uint16_t allPitchClasses = 0x0FFF;
 inline constexpr int chromaticScaleIndex = 0;
 inline constexpr int customScaleIndex = 11;

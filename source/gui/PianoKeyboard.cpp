@@ -1,12 +1,12 @@
 #include "PianoKeyboard.h"
 
+#include "../engine/TargetNotes.h"
 #include "Palette.h"
 
 namespace vocalynx
 {
 namespace
 {
-constexpr int pitchClassesPerOctave = 12;
 constexpr int whiteKeysShown = 12;
 constexpr uint16_t blackPitchClasses = 0x054A;
 
@@ -136,11 +136,6 @@ juce::Colour markerColour (bool black, bool on, bool lit)
     return black ? excludedBlackMarker : excludedWhiteMarker;
 }
 } // namespace
-
-int PianoKeyboard::pitchClassOf (int key) noexcept
-{
-    return key % pitchClassesPerOctave;
-}
 
 bool PianoKeyboard::isBlackKey (int key) noexcept
 {

@@ -15,6 +15,7 @@ class PianoKeyboard : public juce::Component
 public:
     static constexpr int numKeys = 20;
     static constexpr uint16_t allPitchClasses = 0x0FFF;
+    static constexpr int noHighlight = -1;
 
     PianoKeyboard() = default;
 
@@ -22,13 +23,12 @@ public:
     std::function<void (int)> onNoteClicked;
 
     // Stores the allowed-note mask (bit p = pitch class p) and the pitch class
-    // to highlight (-1 for none); repaints only when either changes.
+    // to highlight (noHighlight for none); repaints only when either changes.
     void setState (uint16_t mask, int pitchClass);
 
     uint16_t getNoteMask() const noexcept { return noteMask; }
     int getHighlightedPc() const noexcept { return highlightedPc; }
 
-    static int pitchClassOf (int key) noexcept;
     static bool isBlackKey (int key) noexcept;
 
     // Where key k lies in the component, before the white keys' inset.
@@ -44,7 +44,7 @@ private:
     void drawKey (juce::Graphics&, int key) const;
 
     uint16_t noteMask = allPitchClasses;
-    int highlightedPc = -1;
+    int highlightedPc = noHighlight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoKeyboard)
 };

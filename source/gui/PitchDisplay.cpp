@@ -1,5 +1,6 @@
 #include "PitchDisplay.h"
 
+#include "../engine/TargetNotes.h"
 #include "../plugin/Parameters.h"
 #include "Fonts.h"
 #include "Palette.h"
@@ -21,8 +22,6 @@ const juce::String pixelText { "PIXEL" };
 constexpr float centsPerSemitone = 100.0f;
 constexpr float centsSmoothing = 0.35f;
 constexpr float unvoicedCentsDecay = 0.85f;
-constexpr int pitchClassesPerOctave = 12;
-constexpr int octaveOfNoteZero = -1;
 
 // Frame and screen
 constexpr float frameInset = 3.0f;
@@ -143,14 +142,9 @@ int roundHalfAway (float value) noexcept
     return (int) std::round (value);
 }
 
-int positiveModulo (int value, int divisor) noexcept
-{
-    return ((value % divisor) + divisor) % divisor;
-}
-
 bool isAllowed (uint16_t mask, int note) noexcept
 {
-    return ((mask >> positiveModulo (note, pitchClassesPerOctave)) & 1) != 0;
+    return ((mask >> pitchClassOf (note)) & 1) != 0;
 }
 
 void fillCell (juce::Graphics& g, const PitchDisplay::GridGeometry& grid, int column, int row)
@@ -219,8 +213,8 @@ void PitchDisplay::updateReadout (const DisplaySnapshot& s)
     smoothedCents += (juce::jlimit (-meterLimitCents, meterLimitCents, deviation) - smoothedCents) * centsSmoothing;
 
     const auto shownNote = hasTarget ? (int) s.targetNote : nearest;
-    noteText = ::noteNames()[positiveModulo (shownNote, pitchClassesPerOctave)];
-    octaveText = juce::String (shownNote / pitchClassesPerOctave + octaveOfNoteZero);
+    noteText = ::noteNames()[pitchClassOf (shownNote)];
+    octaveText = juce::String (shownNote / notesPerOctave + octaveOfNoteZero);
 
     const auto cents = roundHalfAway (deviation);
     centsText = (cents > 0 ? "+" : "") + juce::String (cents) + " " + centsSign;

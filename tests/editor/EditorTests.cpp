@@ -1,3 +1,4 @@
+#include "support/EditorProbe.h"
 #include "support/ProcessorHarness.h"
 #include "support/VoiceSignal.h"
 
@@ -8,43 +9,6 @@
 
 #include <atomic>
 #include <thread>
-
-// Reads the editor's private members, the way its own code sees them.
-struct EditorProbe
-{
-    explicit EditorProbe (VocalynxEditor& e) : editor (e) {}
-
-    VocalynxEditor::Root& root() { return editor.root; }
-    juce::TextButton& learnButton() { return editor.learnButton; }
-    juce::TextButton& abButton() { return editor.abButton; }
-    vocalynx::TabStrip& tabStrip() { return editor.tabStrip; }
-    vocalynx::PianoKeyboard& keyboard() { return editor.keyboard; }
-    vocalynx::PitchDisplay& display() { return editor.pitchDisplay; }
-    std::vector<std::unique_ptr<vocalynx::TabPage>>& pages() { return editor.pages; }
-    void tick() { editor.timerCallback(); }
-
-    std::vector<std::pair<juce::String, juce::Component*>> controls()
-    {
-        std::vector<std::pair<juce::String, juce::Component*>> list {
-            { "uiSizeButton", editor.uiSizeButton.get() },     { "presetButton", &editor.presetButton },
-            { "abButton", &editor.abButton },                  { "bypassButton", &editor.bypassButton },
-            { "settingsButton", editor.settingsButton.get() }, { "pitchDisplay", &editor.pitchDisplay },
-            { "keyCombo", editor.keyCombo.get() },             { "scaleCombo", editor.scaleCombo.get() },
-            { "midiFollowButton", editor.midiFollowButton.get() }, { "learnButton", &editor.learnButton },
-            { "referenceCombo", editor.referenceCombo.get() }, { "keyboard", &editor.keyboard },
-            { "tabStrip", &editor.tabStrip },
-        };
-        for (size_t k = 0; k < editor.mainKnobs.size(); ++k)
-            list.push_back ({ "mainKnob" + juce::String ((int) k), editor.mainKnobs[k].get() });
-        for (size_t k = 0; k < editor.detailKnobs.size(); ++k)
-            list.push_back ({ "detailKnob" + juce::String ((int) k), editor.detailKnobs[k].get() });
-        for (size_t p = 0; p < editor.pages.size(); ++p)
-            list.push_back ({ "page" + juce::String ((int) p), editor.pages[p].get() });
-        return list;
-    }
-
-    VocalynxEditor& editor;
-};
 
 namespace
 {

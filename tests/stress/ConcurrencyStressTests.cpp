@@ -1,3 +1,4 @@
+#include "support/EditorProbe.h"
 #include "support/ProcessorChecks.h"
 #include "support/SignalAnalysis.h"
 #include "support/VoiceSignal.h"
@@ -14,21 +15,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-// Runs the editor's refresh cycle on demand, besides its own timer.
-struct EditorProbe
-{
-    explicit EditorProbe (VocalynxEditor& e)
-        : editor (e)
-    {
-    }
-
-    void tick() { editor.timerCallback(); }
-    juce::TextButton& abButton() { return editor.abButton; }
-    juce::TextButton& learnButton() { return editor.learnButton; }
-
-    VocalynxEditor& editor;
-};
 
 namespace
 {
