@@ -102,7 +102,21 @@ void VocalynxEditor::handleKeyboardClick (int pitchClass)
     const auto mask = (uint16_t) (processorRef.computeScaleMask() ^ (1u << pitchClass));
 
     for (int i = 0; i < numPitchClasses; ++i)
-        processorRef.setParameterPlain (noteEnId (i), (mask >> i) & 1u ? 1.0f : 0.0f);
+        setParameterAsUserEdit (noteEnId (i), (mask >> i) & 1u ? 1.0f : 0.0f);
 
-    processorRef.setParameterPlain (ParamID::scale, (float) customScaleIndex);
+    setParameterAsUserEdit (ParamID::scale, (float) customScaleIndex);
+}
+
+// Changes made for the user from the editor's own code, like those of its
+// controls, are wrapped in a gesture, so that hosts record them as the user's
+// edits and write automation for them.
+void VocalynxEditor::setParameterAsUserEdit (const juce::String& parameterID, float plainValue)
+{
+    auto* parameter = processorRef.apvts.getParameter (parameterID);
+    if (parameter == nullptr)
+        return;
+
+    parameter->beginChangeGesture();
+    processorRef.setParameterPlain (parameterID, plainValue);
+    parameter->endChangeGesture();
 }

@@ -58,8 +58,8 @@ void VocalynxEditor::applyLearnedKey()
     if (! processorRef.takeKeyResult (key, mode))
         return;
 
-    processorRef.setParameterPlain (ParamID::key, (float) key);
-    processorRef.setParameterPlain (ParamID::scale, (float) mode);
+    setParameterAsUserEdit (ParamID::key, (float) key);
+    setParameterAsUserEdit (ParamID::scale, (float) mode);
 }
 
 void VocalynxEditor::refreshCaptions()

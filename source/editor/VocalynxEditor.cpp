@@ -9,6 +9,7 @@ namespace
 using namespace EditorLayout;
 
 constexpr int refreshIntervalMs = 16;
+constexpr int tooltipDelayMs = 700;
 constexpr int minimumWidth = 600, minimumHeight = 498, maximumWidth = 1600, maximumHeight = 1328;
 constexpr int scopeScratchSize = 32768;
 constexpr int uiSizePercents[] = { 75, 100, 125, 150 };
@@ -94,6 +95,7 @@ void VocalynxEditor::Root::paint (juce::Graphics& g)
 VocalynxEditor::VocalynxEditor (VocalynxProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
       processorRef (processorToEdit),
+      tooltipWindow (this, tooltipDelayMs),
       presetButton (juce::String (juce::CharPointer_UTF8 ("PRESET \xe2\x96\xbe"))),
       abButton ("A/B"),
       bypassButton ("BYPASS"),

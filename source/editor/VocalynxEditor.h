@@ -70,6 +70,7 @@ private:
     void launchPresetFileDialog (bool saving);
     void showAboutBox();
     void showPage (int index);
+    void setParameterAsUserEdit (const juce::String& parameterID, float plainValue);
 
     void refreshScope();
     void refreshAnalysis (uint16_t scaleMask);
@@ -80,6 +81,9 @@ private:
     VocalynxProcessor& processorRef;
     vocalynx::VocalynxLookAndFeel lookAndFeel;
     Root root;
+    // Shows the controls' tooltips inside the editor, so they appear in every
+    // host, not only in those that provide a tooltip window of their own.
+    juce::TooltipWindow tooltipWindow;
     std::unique_ptr<vocalynx::IconButton> uiSizeButton;
     std::unique_ptr<vocalynx::IconButton> settingsButton;
     std::unique_ptr<vocalynx::IconButton> midiFollowButton;

@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "support/GestureRecorder.h"
 
 #include <gui/LabeledHSlider.h>
 #include <gui/LabeledKnob.h>
@@ -17,30 +18,6 @@ juce::ModifierKeys leftWith (int flags)
 {
     return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | flags);
 }
-
-// What a host records of one parameter: gesture starts and ends, and every
-// value change, counting those that arrive while no gesture is open.
-struct GestureRecorder : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureRecorder (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureRecorder() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override
-    {
-        ++changes;
-        changesOutsideGestures += open ? 0 : 1;
-    }
-
-    void parameterGestureChanged (int, bool starting) override
-    {
-        ++(starting ? starts : ends);
-        open = starting;
-    }
-
-    juce::AudioProcessorParameter& parameter;
-    int starts = 0, ends = 0, changes = 0, changesOutsideGestures = 0;
-    bool open = false;
-};
 
 // Presses at y = 200, drags in equal steps of the given pixels (up when
 // positive) and releases.
