@@ -36,6 +36,13 @@ constexpr int exactInverseSearchSteps = 4;
 // normalised one and restores it through the normalised value of that, so a
 // plain-normalised-plain round trip that drifts by a float step would restore
 // a value other than the one saved.
+// Whether the proportion converts back to exactly v, bit for bit.
+bool convertsBackTo (const Range& range, float proportion, float v)
+{
+    const auto back = range.snapToLegalValue (range.convertFrom0to1 (proportion));
+    return back <= v && v <= back;
+}
+
 float exactProportionOf (const Range& range, float v)
 {
     const auto estimate = range.convertTo0to1 (v);
@@ -44,9 +51,9 @@ float exactProportionOf (const Range& range, float v)
 
     for (int step = 0; step <= exactInverseSearchSteps; ++step)
     {
-        if (range.snapToLegalValue (range.convertFrom0to1 (below)) == v)
+        if (convertsBackTo (range, below, v))
             return below;
-        if (range.snapToLegalValue (range.convertFrom0to1 (above)) == v)
+        if (convertsBackTo (range, above, v))
             return above;
 
         below = std::nextafter (below, 0.0f);

@@ -126,7 +126,8 @@ TEST (ParameterValues, PlainValuesSurviveTheTripThroughTheirNormalisedValue)
         for (int i = 0; i < 2000; ++i)
         {
             const auto plain = ranged.convertFrom0to1 (std::uniform_real_distribution<float> (0.0f, 1.0f) (random));
-            drifted += ranged.convertFrom0to1 (ranged.convertTo0to1 (plain)) != plain ? 1 : 0;
+            const auto back = ranged.convertFrom0to1 (ranged.convertTo0to1 (plain));
+            drifted += std::abs (back - plain) > 0.0f ? 1 : 0;
         }
         EXPECT_EQ (drifted, 0) << idOf (*parameter);
     }
