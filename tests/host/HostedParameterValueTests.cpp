@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace
@@ -138,4 +139,57 @@ TEST (HostedStateRestore, EveryParameterReadsBackExactlyAfterOffGridValues)
         for (const auto& id : savedFirst.getAllKeys())
             EXPECT_EQ (savedAgain[id], savedFirst[id]) << id << " saves another value after the restore";
     }
+}
+
+// An automation point that is not a number, sent by a buggy host to every
+// parameter, changes no setting and leaves the output sounding.
+TEST (HostedParameterValues, ANormalisedValueThatIsNotANumberIsIgnored)
+{
+    constexpr int block = 512;
+    auto instance = HostedPlugin::load (48000.0, block);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, block);
+
+    std::mt19937 random (3);
+    const auto parameters = pluginParameters (*instance);
+    setAll (parameters, random);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    auto processBlocks = [&] (int count)
+    {
+        double energy = 0.0;
+        size_t nonFinite = 0;
+        for (int b = 0; b < count; ++b)
+        {
+            for (int n = 0; n < block; ++n, phase += 2.0 * juce::MathConstants<double>::pi * 196.3 / 48000.0)
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample (c, n, 0.3f * (float) std::sin (phase));
+            instance->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < block; ++n)
+                {
+                    const auto x = buffer.getSample (c, n);
+                    nonFinite += std::isfinite (x) ? 0u : 1u;
+                    energy += std::isfinite (x) ? (double) x * x : 0.0;
+                }
+        }
+        return std::make_pair (energy, nonFinite);
+    };
+
+    processBlocks (20);
+    const auto before = savedValues (stateOf (*instance));
+
+    for (auto* parameter : parameters)
+        parameter->setValue (std::numeric_limits<float>::quiet_NaN());
+    const auto [energy, nonFinite] = processBlocks (40);
+
+    EXPECT_EQ (nonFinite, 0u);
+    EXPECT_GT (energy, 0.0) << "the output went silent";
+
+    const auto after = savedValues (stateOf (*instance));
+    ASSERT_EQ (before.size(), numPluginParameters);
+    for (const auto& id : before.getAllKeys())
+        EXPECT_EQ (after[id], before[id]) << id;
 }
