@@ -76,8 +76,10 @@ Range hostSafeRange (const Range& range, std::function<float()> currentValue)
     Range safe (
         range.start,
         range.end,
-        [range] (float, float, float proportion) { return range.convertFrom0to1 (proportion); },
-        [range] (float, float, float v) { return exactProportionOf (range, v); },
+        [range] (float, float, float proportion)
+        { return range.convertFrom0to1 (proportion); },
+        [range] (float, float, float v)
+        { return exactProportionOf (range, v); },
         [range, currentValue = std::move (currentValue)] (float, float, float v)
         { return std::isnan (v) ? currentValue() : range.snapToLegalValue (v); });
     safe.interval = range.interval;
@@ -92,7 +94,8 @@ public:
     ChoiceParameter (const juce::String& id, const juce::String& displayName, const juce::StringArray& texts, int defaultIndex)
         : juce::AudioParameterChoice (pid (id), displayName, texts, defaultIndex),
           safeRange (hostSafeRange (juce::AudioParameterChoice::getNormalisableRange(),
-                                    [this] { return (float) getIndex(); }))
+                                    [this]
+                                    { return (float) getIndex(); }))
     {
     }
 
@@ -113,7 +116,8 @@ public:
     OnOffParameter (const juce::String& id, const juce::String& displayName, bool defaultValue)
         : juce::AudioParameterBool (pid (id), displayName, defaultValue),
           on (defaultValue),
-          safeRange (hostSafeRange (juce::AudioParameterBool::getNormalisableRange(), [this] { return getValue(); }))
+          safeRange (hostSafeRange (juce::AudioParameterBool::getNormalisableRange(), [this]
+                                    { return getValue(); }))
     {
     }
 
@@ -151,7 +155,8 @@ std::unique_ptr<juce::AudioParameterBool> makeBool (const juce::String& id, cons
 std::unique_ptr<juce::AudioParameterFloat> withHostSafeRange (std::unique_ptr<juce::AudioParameterFloat> parameter)
 {
     auto* p = parameter.get();
-    p->range = hostSafeRange (p->range, [p] { return p->get(); });
+    p->range = hostSafeRange (p->range, [p]
+                              { return p->get(); });
     return parameter;
 }
 

@@ -303,14 +303,19 @@ TEST_F (EditorWiring, EveryEditorInteractionChangesParametersInsideGesturePairs)
     auto& cleanSwitch = dynamic_cast<vocalynx::LabeledToggle&> (*probe.pages()[0]->getChildComponent (0)).button;
 
     const Case cases[] = {
-        { "key chosen in its selector", { "key" }, [&] { probe.keyCombo().box.setSelectedId (3, juce::sendNotificationSync); } },
-        { "scale chosen in its selector", { "scale" }, [&] { probe.scaleCombo().box.setSelectedId (2, juce::sendNotificationSync); } },
-        { "bypass clicked", { "bypass" }, [&] { click (probe.bypassButton()); } },
-        { "MIDI follow clicked", { "midiFollow" }, [&] { click (probe.midiFollowButton()); } },
-        { "page switch clicked", { "cleanOn" }, [&] { click (cleanSwitch); } },
-        { "keyboard key clicked", { "scale", "noteEn1" }, [&] { editor->handleKeyboardClick (1); } },
-        { "learned key applied", { "key", "scale" },
-          [&]
+        { "key chosen in its selector", { "key" }, [&]
+          { probe.keyCombo().box.setSelectedId (3, juce::sendNotificationSync); } },
+        { "scale chosen in its selector", { "scale" }, [&]
+          { probe.scaleCombo().box.setSelectedId (2, juce::sendNotificationSync); } },
+        { "bypass clicked", { "bypass" }, [&]
+          { click (probe.bypassButton()); } },
+        { "MIDI follow clicked", { "midiFollow" }, [&]
+          { click (probe.midiFollowButton()); } },
+        { "page switch clicked", { "cleanOn" }, [&]
+          { click (cleanSwitch); } },
+        { "keyboard key clicked", { "scale", "noteEn1" }, [&]
+          { editor->handleKeyboardClick (1); } },
+        { "learned key applied", { "key", "scale" }, [&]
           {
               processor.learnedKey = 7;
               processor.learnedMode = 2;
@@ -332,8 +337,9 @@ TEST_F (EditorWiring, EveryEditorInteractionChangesParametersInsideGesturePairs)
         {
             const auto& recorder = *recorders[i];
             const auto id = dynamic_cast<juce::AudioProcessorParameterWithID&> (recorder.parameter).paramID;
-            const bool expectedToChange = std::find_if (c.changed.begin(), c.changed.end(), [&] (const char* changed) { return id == changed; })
-                                       != c.changed.end();
+            const bool expectedToChange = std::find_if (c.changed.begin(), c.changed.end(), [&] (const char* changed)
+                                                        { return id == changed; })
+                                          != c.changed.end();
             if (expectedToChange)
                 EXPECT_TRUE (recorder.changedOnlyInsideGestures())
                     << c.name << ": " << id << " changed " << recorder.changes << " times, " << recorder.changesOutsideGestures

@@ -50,8 +50,12 @@ TEST (ParameterValues, OnOffParametersHoldExactlyZeroOrOne)
         float held;
     };
     const Case cases[] = {
-        { "just below the middle", 0.499f, 0.0f }, { "near off", 0.106f, 0.0f }, { "the middle", 0.5f, 1.0f },
-        { "near on", 0.785f, 1.0f },              { "beyond on", 1.5f, 1.0f },  { "below off", -0.2f, 0.0f },
+        { "just below the middle", 0.499f, 0.0f },
+        { "near off", 0.106f, 0.0f },
+        { "the middle", 0.5f, 1.0f },
+        { "near on", 0.785f, 1.0f },
+        { "beyond on", 1.5f, 1.0f },
+        { "below off", -0.2f, 0.0f },
     };
 
     VocalynxProcessor processor;

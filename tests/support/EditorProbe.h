@@ -33,12 +33,18 @@ struct EditorProbe
     std::vector<std::pair<juce::String, juce::Component*>> controls()
     {
         std::vector<std::pair<juce::String, juce::Component*>> list {
-            { "uiSizeButton", editor.uiSizeButton.get() },         { "presetButton", &editor.presetButton },
-            { "abButton", &editor.abButton },                      { "bypassButton", &editor.bypassButton },
-            { "settingsButton", editor.settingsButton.get() },     { "pitchDisplay", &editor.pitchDisplay },
-            { "keyCombo", editor.keyCombo.get() },                 { "scaleCombo", editor.scaleCombo.get() },
-            { "midiFollowButton", editor.midiFollowButton.get() }, { "learnButton", &editor.learnButton },
-            { "referenceCombo", editor.referenceCombo.get() },     { "keyboard", &editor.keyboard },
+            { "uiSizeButton", editor.uiSizeButton.get() },
+            { "presetButton", &editor.presetButton },
+            { "abButton", &editor.abButton },
+            { "bypassButton", &editor.bypassButton },
+            { "settingsButton", editor.settingsButton.get() },
+            { "pitchDisplay", &editor.pitchDisplay },
+            { "keyCombo", editor.keyCombo.get() },
+            { "scaleCombo", editor.scaleCombo.get() },
+            { "midiFollowButton", editor.midiFollowButton.get() },
+            { "learnButton", &editor.learnButton },
+            { "referenceCombo", editor.referenceCombo.get() },
+            { "keyboard", &editor.keyboard },
             { "tabStrip", &editor.tabStrip },
         };
         for (size_t k = 0; k < editor.mainKnobs.size(); ++k)
