@@ -26,16 +26,10 @@ juce::ParameterID pid (const juce::String& id)
 }
 
 // How far from the computed inverse the search for an exact one looks, in
-// float steps. The computed inverse of a float conversion lands within one or
-// two steps of a normalised value that converts back exactly.
+// float steps. The computed inverse of a float conversion lands within a few
+// steps of a normalised value that converts back exactly, where one exists.
 constexpr int exactInverseSearchSteps = 4;
 
-// The normalised value of v that the range converts back to exactly v, where
-// one lies near the computed inverse. With it a saved plain value restores to
-// itself: the framework saves a parameter as the plain value of its
-// normalised one and restores it through the normalised value of that, so a
-// plain-normalised-plain round trip that drifts by a float step would restore
-// a value other than the one saved.
 // Whether the proportion converts back to exactly v, bit for bit.
 bool convertsBackTo (const Range& range, float proportion, float v)
 {
@@ -43,6 +37,12 @@ bool convertsBackTo (const Range& range, float proportion, float v)
     return back <= v && v <= back;
 }
 
+// The normalised value of v that the range converts back to exactly v, where
+// one lies near the computed inverse. With it a saved plain value restores to
+// itself: the framework saves a parameter as the plain value of its
+// normalised one and restores it through the normalised value of that, so a
+// plain-normalised-plain round trip that drifts by a float step would restore
+// a value other than the one saved.
 float exactProportionOf (const Range& range, float v)
 {
     const auto estimate = range.convertTo0to1 (v);
@@ -109,7 +109,9 @@ private:
 // normalised value it is given, without converting it (0.3 reads back as 0.3
 // while it acts as off), so a host reading it back, or restoring a state
 // whose stored 0 already matches the rounded value, would see the raw value
-// instead of the setting.
+// instead of the setting. The setting lives here; the framework class's own
+// stored value, read by its get(), keeps the default, and neither the plug-in
+// nor the framework reads it.
 class OnOffParameter final : public juce::AudioParameterBool
 {
 public:
