@@ -15,6 +15,7 @@ packages=(
     libgtest-dev
     libgmock-dev
     libbenchmark-dev
+    liblilv-dev
     fonts-dejavu-core
     xvfb
     xauth
