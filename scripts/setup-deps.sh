@@ -16,6 +16,8 @@ packages=(
     libgmock-dev
     libbenchmark-dev
     liblilv-dev
+    libasound2-dev
+    libjack-jackd2-dev
     fonts-dejavu-core
     xvfb
     xauth
