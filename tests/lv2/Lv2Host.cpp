@@ -27,7 +27,10 @@ constexpr size_t atomBufferBytes = 64 * 1024;
 // lilv nodes are owned by whoever made them; this frees them with the scope.
 struct Node
 {
-    explicit Node (LilvNode* made) : node (made) {}
+    explicit Node (LilvNode* made)
+        : node (made)
+    {
+    }
     ~Node() { lilv_node_free (node); }
     Node (const Node&) = delete;
     Node& operator= (const Node&) = delete;
@@ -37,7 +40,10 @@ struct Node
 
 struct Nodes
 {
-    explicit Nodes (LilvNodes* made) : nodes (made) {}
+    explicit Nodes (LilvNodes* made)
+        : nodes (made)
+    {
+    }
     ~Nodes() { lilv_nodes_free (nodes); }
     Nodes (const Nodes&) = delete;
     Nodes& operator= (const Nodes&) = delete;
@@ -46,7 +52,10 @@ struct Nodes
 
 struct State
 {
-    explicit State (LilvState* made) : state (made) {}
+    explicit State (LilvState* made)
+        : state (made)
+    {
+    }
     ~State() { lilv_state_free (state); }
     State (const State&) = delete;
     State& operator= (const State&) = delete;
@@ -65,9 +74,11 @@ std::string withTrailingSlash (std::string folder)
 UridMap::UridMap()
 {
     mapData.handle = this;
-    mapData.map = [] (LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*> (handle)->map (uri); };
+    mapData.map = [] (LV2_URID_Map_Handle handle, const char* uri)
+    { return static_cast<UridMap*> (handle)->map (uri); };
     unmapData.handle = this;
-    unmapData.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid) { return static_cast<UridMap*> (handle)->unmap (urid); };
+    unmapData.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid)
+    { return static_cast<UridMap*> (handle)->unmap (urid); };
 }
 
 LV2_URID UridMap::map (const char* uri)
@@ -85,7 +96,8 @@ const char* UridMap::unmap (LV2_URID urid) const
     return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
 }
 
-Bundle::Bundle (const std::string& bundleFolder) : lilvWorld (lilv_world_new())
+Bundle::Bundle (const std::string& bundleFolder)
+    : lilvWorld (lilv_world_new())
 {
     Node bundleUri (lilv_new_file_uri (lilvWorld, nullptr, withTrailingSlash (bundleFolder).c_str()));
     lilv_world_load_specifications (lilvWorld);
@@ -131,7 +143,8 @@ std::vector<ScalePoint> Bundle::scalePoints (const LilvNode* parameter) const
         result.push_back ({ text (point, rdfsLabel), number (point, rdfValue).value_or (-1.0f) });
     }
 
-    std::sort (result.begin(), result.end(), [] (const ScalePoint& a, const ScalePoint& b) { return a.value < b.value; });
+    std::sort (result.begin(), result.end(), [] (const ScalePoint& a, const ScalePoint& b)
+               { return a.value < b.value; });
     return result;
 }
 
@@ -179,7 +192,9 @@ std::vector<Preset> Bundle::presets (const LilvPlugin& plugin) const
 }
 
 Instance::Instance (Bundle& bundleToUse, const LilvPlugin& pluginToLoad, double sampleRate)
-    : bundle (bundleToUse), plugin (pluginToLoad), sampleRateValue ((float) sampleRate)
+    : bundle (bundleToUse),
+      plugin (pluginToLoad),
+      sampleRateValue ((float) sampleRate)
 {
     auto& urids = bundle.urids();
     atomChunk = urids.map (LV2_ATOM__Chunk);

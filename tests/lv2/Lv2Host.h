@@ -33,7 +33,7 @@ public:
     LV2_URID_Unmap* unmapFeature() { return &unmapData; }
 
 private:
-    std::vector<std::string> uris;   // the URID of uris[i] is i + 1
+    std::vector<std::string> uris; // the URID of uris[i] is i + 1
     LV2_URID_Map mapData {};
     LV2_URID_Unmap unmapData {};
 };
@@ -50,7 +50,7 @@ struct Parameter
     std::string uri;
     std::string label;
     float minimum = 0.0f, maximum = 0.0f, defaultValue = 0.0f;
-    std::vector<ScalePoint> scalePoints;   // in ascending value order
+    std::vector<ScalePoint> scalePoints; // in ascending value order
 };
 
 struct Preset

@@ -34,7 +34,7 @@ const std::vector<std::string> scaleNames { "Chromatic", "Major", "Minor", "Dori
                                             "Harmonic Minor", "Custom" };
 const std::vector<std::string> voiceTypeNames { "Soprano", "Alto", "Tenor", "Bass", "Instrument" };
 const std::vector<std::string> intervalNames { "-7 steps", "-6 steps", "-5 steps", "-4 steps", "-3 steps", "-2 steps", "-1 step", "Off",
-                                               "+1 step",  "+2 steps", "+3 steps", "+4 steps", "+5 steps", "+6 steps", "+7 steps" };
+                                               "+1 step", "+2 steps", "+3 steps", "+4 steps", "+5 steps", "+6 steps", "+7 steps" };
 const std::vector<std::string> humNames { "Off", "50 Hz", "60 Hz" };
 const std::vector<std::string> shapeNames { "Sine", "Triangle", "Square" };
 const std::vector<std::string> mechModeNames { "Off", "Robot", "Ring", "Comb" };
@@ -44,7 +44,7 @@ struct ParameterRow
     const char* id;
     const char* name;
     float minimum, maximum, defaultValue;
-    const std::vector<std::string>* choices;   // the value list a host offers, if any
+    const std::vector<std::string>* choices; // the value list a host offers, if any
 };
 
 std::vector<ParameterRow> expectedParameters()
@@ -104,7 +104,11 @@ std::vector<ParameterRow> expectedParameters()
 class Lv2Plugin : public ::testing::Test
 {
 protected:
-    Lv2Plugin() : bundle (VOCALYNX_LV2_BUNDLE), plugin (bundle.plugin (pluginUri)) {}
+    Lv2Plugin()
+        : bundle (VOCALYNX_LV2_BUNDLE),
+          plugin (bundle.plugin (pluginUri))
+    {
+    }
 
     std::unique_ptr<lv2host::Instance> instantiate()
     {
@@ -141,7 +145,13 @@ voice::Style sungStyle()
 const std::vector<voice::Note>& detunedMelody()
 {
     static const std::vector<voice::Note> notes {
-        { 60, 25, 0.6 }, { 62, -30, 0.5 }, { 64, 40, 0.6 }, { 65, -15, 0.5 }, { 67, 35, 0.6 }, { 69, -35, 0.5 }, { 72, -40, 0.6 },
+        { 60, 25, 0.6 },
+        { 62, -30, 0.5 },
+        { 64, 40, 0.6 },
+        { 65, -15, 0.5 },
+        { 67, 35, 0.6 },
+        { 69, -35, 0.5 },
+        { 72, -40, 0.6 },
     };
     return notes;
 }
@@ -334,8 +344,8 @@ TEST_F (Lv2Plugin, HardTuneLandsADetunedVoiceOnTheNotesOfTheKey)
     const auto* hardTune = presetNamed ("Hard Tune");
     ASSERT_NE (hardTune, nullptr);
     ASSERT_TRUE (instance->applyPreset (*hardTune));
-    instance->setParameter (parameterUri ("key"), 0);     // C
-    instance->setParameter (parameterUri ("scale"), 1);   // Major
+    instance->setParameter (parameterUri ("key"), 0); // C
+    instance->setParameter (parameterUri ("scale"), 1); // Major
 
     const auto& melody = detunedMelody();
     auto take = voice::render (voice::melodyTrack (melody, rate), sungStyle());
@@ -397,7 +407,13 @@ TEST_F (Lv2Plugin, StateSavedByTheHostRestoresIntoANewInstance)
     ASSERT_NE (second, nullptr);
 
     const std::pair<const char*, float> changes[] = {
-        { "mix", 37 }, { "key", 6 }, { "scale", 2 }, { "speed", 80 }, { "noteEn4", 0 }, { "harm2Pan", -20 }, { "mechMode", 3 },
+        { "mix", 37 },
+        { "key", 6 },
+        { "scale", 2 },
+        { "speed", 80 },
+        { "noteEn4", 0 },
+        { "harm2Pan", -20 },
+        { "mechMode", 3 },
     };
     for (const auto& [id, value] : changes)
         first->setParameter (parameterUri (id), value);

@@ -101,7 +101,8 @@ public:
     // A window manager makes the atoms of the close protocol exist before any
     // program starts; the framework looks them up only if they do, so on a
     // bare virtual display this stands in for the window manager.
-    XDisplay() : display (XOpenDisplay (nullptr))
+    XDisplay()
+        : display (XOpenDisplay (nullptr))
     {
         if (display == nullptr)
             return;
