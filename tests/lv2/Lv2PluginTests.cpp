@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace
@@ -131,11 +133,10 @@ protected:
     std::vector<lv2host::Preset> presets = plugin != nullptr ? bundle.presets (*plugin) : std::vector<lv2host::Preset> {};
 };
 
+// A steady voice with a little breath noise.
 voice::Style sungStyle()
 {
     voice::Style style;
-    style.vibratoHz = 5.5f;
-    style.vibratoCents = 0.0f;
     style.breathLevel = 0.02f;
     return style;
 }
