@@ -32,8 +32,9 @@ public:
         settings.setStorageParameters (options);
     }
 
-    const juce::String getApplicationName() override { return JucePlugin_Name; }
-    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    // The const return types are the framework's signatures.
+    const juce::String getApplicationName() override { return JucePlugin_Name; } // NOLINT(readability-const-return-type)
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; } // NOLINT(readability-const-return-type)
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
