@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Builds the Vocalynx VST3 plug-in, installs it into ~/.vst3, and renders the
-# demo take with the "Hard Tune" preset into the build tree.
+# Builds the Vocalynx VST3 and LV2 plug-ins and the stand-alone program,
+# installs them into ~/.vst3, ~/.lv2 and ~/.local/bin, and renders the demo
+# take with the "Hard Tune" preset into the build tree.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$repo_root/scripts/setup-deps.sh"
 configure
-cmake --build "$build_dir" --target Vocalynx_VST3 vocalynx-render -j "$jobs"
+cmake --build "$build_dir" --target Vocalynx_VST3 Vocalynx_LV2 Vocalynx_Standalone vocalynx-render -j "$jobs"
 
-mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/Vocalynx.vst3"
-cmake --install "$build_dir" --component plugin --prefix "$HOME/.vst3"
-echo "Installed $HOME/.vst3/Vocalynx.vst3"
+# Installs one install component into a folder, replacing what an earlier
+# install left there.
+install_into() {
+    local component="$1" folder="$2" installed="$3"
+    mkdir -p "$folder"
+    rm -rf "${folder:?}/$installed"
+    cmake --install "$build_dir" --component "$component" --prefix "$folder"
+    echo "Installed $folder/$installed"
+}
+
+install_into plugin "$HOME/.vst3" Vocalynx.vst3
+install_into lv2 "$HOME/.lv2" Vocalynx.lv2
+install_into standalone "$HOME/.local/bin" Vocalynx
 
 demo_dir="$build_dir/demo"
 mkdir -p "$demo_dir"

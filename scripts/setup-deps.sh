@@ -15,6 +15,9 @@ packages=(
     libgtest-dev
     libgmock-dev
     libbenchmark-dev
+    liblilv-dev
+    libasound2-dev
+    libjack-jackd2-dev
     fonts-dejavu-core
     xvfb
     xauth

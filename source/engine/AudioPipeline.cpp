@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -282,7 +283,7 @@ void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     auto harmoniesMayBeAudible = [this]
     {
         for (size_t k = 0; k < (size_t) numHarmonyVoices; ++k)
-            if (harmEnabled[k] || harmLevelSmooth[k].isSmoothing() || harmLevelSmooth[k].getTargetValue() != 0.0f)
+            if (harmEnabled[k] || harmLevelSmooth[k].isSmoothing() || harmLevelSmooth[k].getTargetValue() > 0.0f)
                 return true;
         return false;
     };
@@ -354,7 +355,8 @@ void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             updateCorrection();
         }
 
-        if (const float f = formantSmooth.getNextValue(); f != formantSemitones)
+        // Exact on purpose: every step of the ramp moves the ratio.
+        if (const float f = formantSmooth.getNextValue(); std::not_equal_to<float>() (f, formantSemitones))
         {
             formantSemitones = f;
             formantRate = std::exp2 (f / 12.0f);

@@ -1,4 +1,5 @@
 #include "support/EditorProbe.h"
+#include "support/HostClosedEditor.h"
 #include "support/ProcessorHarness.h"
 #include "support/VoiceSignal.h"
 
@@ -398,7 +399,7 @@ TEST (EditorLifetime, OpensAndClosesWhileAudioRuns)
 
     for (int i = 0; i < 20; ++i)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (harness->createEditorIfNeeded());
+        HostClosedEditor<> editor (harness->createEditorIfNeeded());
         ASSERT_NE (dynamic_cast<VocalynxEditor*> (editor.get()), nullptr);
         EditorProbe probe (*dynamic_cast<VocalynxEditor*> (editor.get()));
         for (int t = 0; t < 5; ++t)

@@ -385,7 +385,8 @@ TEST (Correction, ShortGapsKeepTheTargetAndLongGapsForgetIt)
         const auto& first = singer.trace[back];
         ASSERT_EQ (first.target, std::round (c.returningNote)) << c.name;
 
-        if (c.returningNote == 60.2f)
+        const bool sameNote = std::abs (c.returningNote - 60.2f) < 0.5f;
+        if (sameNote)
         {
             // Kept: the note's age carries on past its fade-in. Forgotten: it fades in again.
             EXPECT_NEAR (fractionOfCorrection (first), c.targetKept ? 1.0f : 0.0f, 1e-3f) << c.name;

@@ -128,7 +128,7 @@ TEST (HarmonyVoices, PanWithEqualPower)
         const double total = left + right;
         ASSERT_GT (total, 0.0) << "pan " << c.pan;
 
-        if (referencePower == 0.0)
+        if (referencePower <= 0.0)
             referencePower = total;
 
         EXPECT_NEAR (left / total, c.leftShare, 1e-6) << "pan " << c.pan;

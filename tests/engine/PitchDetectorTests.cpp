@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <random>
 
@@ -517,7 +518,7 @@ TEST (PitchDetector, ResultsChangeOnlyOnAnalysisHops)
         for (std::size_t n = 0; n < signal.size(); ++n)
         {
             detector.push (signal[n]);
-            if (detector.isVoiced() != voiced || detector.getF0() != f0)
+            if (detector.isVoiced() != voiced || std::not_equal_to<float>() (detector.getF0(), f0))
             {
                 EXPECT_EQ ((n + 1) % hop, 0u) << rate << " sample " << n;
                 ++changes;

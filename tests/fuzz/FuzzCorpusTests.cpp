@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -37,7 +38,7 @@ juce::MemoryBlock contentOf (const juce::File& file)
 bool differsFromTheDefaults (VocalynxProcessor& processor)
 {
     for (auto* parameter : processor.getParameters())
-        if (parameter->getValue() != parameter->getDefaultValue())
+        if (std::abs (parameter->getValue() - parameter->getDefaultValue()) > 1e-6f)
             return true;
     return false;
 }

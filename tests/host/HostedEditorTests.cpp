@@ -1,5 +1,6 @@
 #include "HostedPlugin.h"
 #include "ScreenCapture.h"
+#include "support/HostClosedEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST (HostedEditor, OpensInARealWindowAndShowsTheLiveVoice)
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (48000.0, 512);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    HostClosedEditor<> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 1000);
     EXPECT_EQ (editor->getHeight(), 830);
@@ -99,14 +100,22 @@ TEST (HostedEditor, OpensInARealWindowAndShowsTheLiveVoice)
         int width, height;
     };
 
-    for (const auto& shot : { Shot { "editor-100.png", 1000, 830 }, Shot { "editor-75.png", 750, 622 } })
+    // Each shot follows a resize by the host. JUCE 8's hosting code maps its
+    // embedding window only when the size changes, so a shot at the size the
+    // editor opened with would show the empty host window.
+    for (const auto& shot : { Shot { "editor-75.png", 750, 622 }, Shot { "editor-100.png", 1000, 830 } })
     {
         editor->setSize (shot.width, shot.height);
         HostedPlugin::pumpMessages (2500);
 
+        // The 1000 : 830 aspect ratio that the editor keeps cannot give
+        // every size exactly; the framework may settle one pixel off.
+        EXPECT_NEAR (editor->getWidth(), shot.width, 1) << shot.name;
+        EXPECT_NEAR (editor->getHeight(), shot.height, 1) << shot.name;
+
         const auto image = ScreenCapture::grab (editor->getScreenBounds());
         ASSERT_TRUE (image.isValid()) << shot.name;
-        EXPECT_EQ (image.getWidth(), shot.width);
+        EXPECT_EQ (image.getWidth(), editor->getWidth());
 
         const auto file = screenshotFolder().getChildFile (shot.name);
         file.deleteFile();
@@ -114,7 +123,7 @@ TEST (HostedEditor, OpensInARealWindowAndShowsTheLiveVoice)
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out)) << shot.name;
 
         // The window background is the red gradient, not black or empty.
-        const auto background = image.getPixelAt (shot.width / 2, shot.height - 3);
+        const auto background = image.getPixelAt (image.getWidth() / 2, image.getHeight() - 3);
         EXPECT_GT (background.getRed(), 120) << shot.name;
         EXPECT_LT (background.getGreen(), 60) << shot.name;
     }

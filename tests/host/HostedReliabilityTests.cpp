@@ -1,5 +1,6 @@
 #include "HostedPlugin.h"
 #include "ScreenCapture.h"
+#include "support/HostClosedEditor.h"
 #include "support/SignalAnalysis.h"
 #include "support/VoiceSignal.h"
 
@@ -481,7 +482,7 @@ TEST (HostedReliabilityEditor, OpensAndClosesRepeatedlyWhileAudioAndAutomationRu
     constexpr int openings = 8;
     for (int opening = 0; opening < openings; ++opening)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        HostClosedEditor<> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr) << opening;
 
         // Every editor is new and starts at the design size, whatever size

@@ -1,4 +1,5 @@
 #include "support/EditorProbe.h"
+#include "support/HostClosedEditor.h"
 #include "support/ProcessorChecks.h"
 #include "support/SignalAnalysis.h"
 #include "support/VoiceSignal.h"
@@ -297,7 +298,7 @@ private:
 
     VocalynxProcessor& processor;
     const std::atomic<bool>& audioFinished;
-    std::unique_ptr<VocalynxEditor> editor;
+    HostClosedEditor<VocalynxEditor> editor;
     int ticks = 0;
     bool restarted = false;
     bool wasListening = false;

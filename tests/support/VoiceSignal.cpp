@@ -122,7 +122,7 @@ Track melodyTrack (const std::vector<Note>& notes, double sampleRate, double gli
 Track withVibrato (const Track& track, const Style& style)
 {
     Track sung (track);
-    if (style.vibratoHz <= 0.0f || style.vibratoCents == 0.0f)
+    if (style.vibratoHz <= 0.0f || style.vibratoCents <= 0.0f)
         return sung;
 
     for (size_t n = 0; n < sung.size(); ++n)

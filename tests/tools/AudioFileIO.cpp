@@ -1,5 +1,7 @@
 #include "AudioFileIO.h"
 
+#include <render/AudioWriter.h>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace audiofile
@@ -40,12 +42,9 @@ bool write (const juce::File& file, const Channels& channels, double sampleRate,
     if (stream->failedToOpen())
         return false;
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, (unsigned int) channels.size(),
-                                                                              bitsPerSample, {}, 0));
+    const auto writer = render::createAudioWriter (*format, std::move (stream), sampleRate, (int) channels.size(), bitsPerSample, 0);
     if (writer == nullptr)
         return false;
-
-    stream.release();
 
     std::vector<const float*> pointers;
     for (const auto& channel : channels)

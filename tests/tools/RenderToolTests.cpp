@@ -10,6 +10,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -47,7 +48,7 @@ int mismatches (const audiofile::Channels& a, const audiofile::Channels& b)
 
     for (size_t c = 0; c < std::min (a.size(), b.size()); ++c)
         for (size_t n = 0; n < std::min (a[c].size(), b[c].size()); ++n)
-            count += a[c][n] != b[c][n] ? 1 : 0;
+            count += std::not_equal_to<float>() (a[c][n], b[c][n]) ? 1 : 0;
 
     return count;
 }

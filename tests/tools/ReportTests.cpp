@@ -127,7 +127,7 @@ TEST_F (Report, CsvHasOneRowPerCorrectionUpdateWhateverTheBlockSize)
             ASSERT_TRUE (row.inTune == 0 || (row.inTune == 1 && row.voiced == 1)) << "row " << i;
         }
 
-        if (c.sampleRate == 48000.0)
+        if ((int) c.sampleRate == 48000)
         {
             const auto text = scratch.file ("report.csv").loadFileAsString();
             if (csvAt48k.isEmpty())

@@ -1,4 +1,5 @@
 #include "AudioFileFormats.h"
+#include "AudioWriter.h"
 
 namespace render
 {
@@ -97,15 +98,12 @@ juce::Result AudioFileFormats::createWriter (const OutputEncoding& encoding, con
         return juce::Result::fail (stream->getStatus().getErrorMessage());
 
     const auto quality = encoding.format->getQualityOptions().isEmpty() ? 0 : flacQualityIndex;
-    writer.reset (encoding.format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels,
-                                                    encoding.bitsPerSample, {}, quality));
+    writer = createAudioWriter (*encoding.format, std::move (stream), sampleRate, numChannels, encoding.bitsPerSample, quality);
 
     if (writer == nullptr)
         return juce::Result::fail ("cannot encode " + juce::String (encoding.bitsPerSample) + "-bit "
                                    + shortName (*encoding.format));
 
-    // The writer owns the stream from here on.
-    (void) stream.release();
     return juce::Result::ok();
 }
 

@@ -1,5 +1,6 @@
 #include "DemoTake.h"
 
+#include "AudioWriter.h"
 #include "StagedFile.h"
 
 #include <VoiceSignal.h>
@@ -105,12 +106,11 @@ juce::Result DemoTake::write (const juce::File& file)
                                    + stream->getStatus().getErrorMessage());
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 1, bitsPerSample, {}, 0));
+    auto writer = createAudioWriter (wav, std::move (stream), sampleRate, 1, bitsPerSample, 0);
 
     if (writer == nullptr)
         return juce::Result::fail ("cannot encode the demo input");
 
-    (void) stream.release();
     const float* channels[] = { samples.data() };
 
     if (! writer->writeFromFloatArrays (channels, 1, (int) samples.size()))

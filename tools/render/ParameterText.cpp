@@ -31,6 +31,11 @@ bool isPlainNumber (const juce::String& text, double& number)
     return splitLeadingNumber (text, number, rest) && rest.isEmpty();
 }
 
+bool isWholeNumber (double number)
+{
+    return number - std::floor (number) <= 0.0;
+}
+
 juce::String formatNumber (double value)
 {
     auto text = juce::String (value, decimalsShown);
@@ -90,7 +95,7 @@ juce::Result parseChoice (const juce::AudioParameterChoice& parameter, const juc
         return notAccepted (parameter, text, "one of " + parameter.choices.joinIntoString (", ")
                                                  + " or an index 0 to " + juce::String (parameter.choices.size() - 1));
 
-    if (number != std::floor (number) || number < 0.0 || number >= (double) parameter.choices.size())
+    if (! isWholeNumber (number) || number < 0.0 || number >= (double) parameter.choices.size())
         return outsideRange (parameter, text);
 
     plainValue = (float) number;
@@ -111,7 +116,7 @@ juce::Result parseBool (const juce::AudioParameterBool& parameter, const juce::S
         plainValue = 0.0f;
     else if (! isPlainNumber (word, number))
         return notAccepted (parameter, text, "On or Off");
-    else if (number == 0.0 || number == 1.0)
+    else if (isWholeNumber (number) && (number >= 0.0 && number <= 1.0))
         plainValue = (float) number;
     else
         return outsideRange (parameter, text);

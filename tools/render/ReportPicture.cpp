@@ -1,5 +1,6 @@
 #include "ReportPicture.h"
 
+#include <gui/Fonts.h>
 #include <plugin/Parameters.h>
 
 #include <algorithm>
@@ -51,17 +52,7 @@ constexpr double silentTakeHighNote = 72.0;
 
 constexpr double tickSteps[] = { 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 1800.0, 3600.0 };
 constexpr double mostTicks = 12.0;
-
-juce::Font reportFont (float height, bool bold)
-{
-    const auto style = bold ? juce::Font::bold : juce::Font::plain;
-
-   #if JUCE_MAJOR_VERSION >= 8
-    return juce::Font { juce::FontOptions { height, style } };
-   #else
-    return juce::Font { height, style };
-   #endif
-}
+constexpr float noExtraKerning = 0.0f;
 
 struct PitchRange
 {
@@ -142,7 +133,7 @@ void drawScaleLines (juce::Graphics& g, const PlotMapping& map, const ReportHead
     const auto last = std::min ((int) highestNoteShown, (int) std::floor (map.range.high));
     float lastLabelY = std::numeric_limits<float>::max();
 
-    g.setFont (reportFont (labelHeight, false));
+    g.setFont (vocalynx::makeFont (labelHeight, false, noExtraKerning));
 
     for (int note = first; note <= last; ++note)
     {
@@ -182,7 +173,7 @@ juce::String secondsText (double seconds)
 void drawTimeAxis (juce::Graphics& g, const PlotMapping& map)
 {
     const auto step = tickStepFor (map.durationSeconds);
-    g.setFont (reportFont (labelHeight, false));
+    g.setFont (vocalynx::makeFont (labelHeight, false, noExtraKerning));
 
     for (int i = 0; i * step <= map.durationSeconds + 1e-9; ++i)
     {
@@ -244,7 +235,7 @@ void drawLegendEntry (juce::Graphics& g, juce::Rectangle<float> area, juce::Colo
 void drawLegend (juce::Graphics& g, const PlotMapping& map)
 {
     auto row = juce::Rectangle<float> (map.area.getRight() - 2.0f * legendEntryWidth, titleTop, 2.0f * legendEntryWidth, titleHeight);
-    g.setFont (reportFont (legendFontHeight, false));
+    g.setFont (vocalynx::makeFont (legendFontHeight, false, noExtraKerning));
     drawLegendEntry (g, row.removeFromLeft (legendEntryWidth), ReportColours::detected, "detected");
     drawLegendEntry (g, row, ReportColours::corrected, "corrected");
 }
@@ -264,7 +255,7 @@ juce::StringArray summaryParts (const PitchReport& report)
 void drawTitle (juce::Graphics& g, const PitchReport& report)
 {
     g.setColour (ReportColours::text);
-    g.setFont (reportFont (titleFontHeight, true));
+    g.setFont (vocalynx::makeFont (titleFontHeight, true, noExtraKerning));
     g.drawText (ReportPicture::title (report),
                 juce::Rectangle<float> (marginLeft, titleTop, (float) ReportPicture::width - marginLeft - 2.0f * legendEntryWidth, titleHeight),
                 juce::Justification::centredLeft);

@@ -1,0 +1,453 @@
+#include "Lv2Host.h"
+
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace lv2host
+{
+namespace
+{
+constexpr const char* rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
+constexpr const char* rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
+constexpr const char* rdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
+constexpr const char* lv2Parameter = LV2_CORE_PREFIX "Parameter";
+
+// Room for one patch:Set per parameter and a few MIDI messages in every block.
+constexpr size_t atomBufferBytes = 64 * 1024;
+
+// lilv nodes are owned by whoever made them; this frees them with the scope.
+struct Node
+{
+    explicit Node (LilvNode* made)
+        : node (made)
+    {
+    }
+    ~Node() { lilv_node_free (node); }
+    Node (const Node&) = delete;
+    Node& operator= (const Node&) = delete;
+    operator const LilvNode*() const { return node; }
+    LilvNode* node;
+};
+
+struct Nodes
+{
+    explicit Nodes (LilvNodes* made)
+        : nodes (made)
+    {
+    }
+    ~Nodes() { lilv_nodes_free (nodes); }
+    Nodes (const Nodes&) = delete;
+    Nodes& operator= (const Nodes&) = delete;
+    LilvNodes* nodes;
+};
+
+struct State
+{
+    explicit State (LilvState* made)
+        : state (made)
+    {
+    }
+    ~State() { lilv_state_free (state); }
+    State (const State&) = delete;
+    State& operator= (const State&) = delete;
+    LilvState* state;
+};
+
+// lilv expects a bundle's URI to end with a slash.
+std::string withTrailingSlash (std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+} // namespace
+
+UridMap::UridMap()
+{
+    mapData.handle = this;
+    mapData.map = [] (LV2_URID_Map_Handle handle, const char* uri)
+    { return static_cast<UridMap*> (handle)->map (uri); };
+    unmapData.handle = this;
+    unmapData.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid)
+    { return static_cast<UridMap*> (handle)->unmap (urid); };
+}
+
+LV2_URID UridMap::map (const char* uri)
+{
+    const auto found = std::find (uris.begin(), uris.end(), uri);
+    if (found != uris.end())
+        return (LV2_URID) (found - uris.begin()) + 1;
+
+    uris.emplace_back (uri);
+    return (LV2_URID) uris.size();
+}
+
+const char* UridMap::unmap (LV2_URID urid) const
+{
+    return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
+}
+
+Bundle::Bundle (const std::string& bundleFolder)
+    : lilvWorld (lilv_world_new())
+{
+    Node bundleUri (lilv_new_file_uri (lilvWorld, nullptr, withTrailingSlash (bundleFolder).c_str()));
+    lilv_world_load_specifications (lilvWorld);
+    lilv_world_load_bundle (lilvWorld, bundleUri);
+}
+
+Bundle::~Bundle()
+{
+    lilv_world_free (lilvWorld);
+}
+
+const LilvPlugin* Bundle::plugin (const std::string& uri) const
+{
+    Node node (lilv_new_uri (lilvWorld, uri.c_str()));
+    return lilv_plugins_get_by_uri (lilv_world_get_all_plugins (lilvWorld), node);
+}
+
+std::optional<float> Bundle::number (const LilvNode* subject, const char* predicate) const
+{
+    Node predicateNode (lilv_new_uri (lilvWorld, predicate));
+    Node value (lilv_world_get (lilvWorld, subject, predicateNode, nullptr));
+    if (value.node == nullptr || ! (lilv_node_is_float (value) || lilv_node_is_int (value)))
+        return std::nullopt;
+    return lilv_node_as_float (value);
+}
+
+std::string Bundle::text (const LilvNode* subject, const char* predicate) const
+{
+    Node predicateNode (lilv_new_uri (lilvWorld, predicate));
+    Node value (lilv_world_get (lilvWorld, subject, predicateNode, nullptr));
+    return value.node != nullptr ? lilv_node_as_string (value) : "";
+}
+
+std::vector<ScalePoint> Bundle::scalePoints (const LilvNode* parameter) const
+{
+    Node predicate (lilv_new_uri (lilvWorld, LV2_CORE__scalePoint));
+    Nodes points (lilv_world_find_nodes (lilvWorld, parameter, predicate, nullptr));
+
+    std::vector<ScalePoint> result;
+    LILV_FOREACH (nodes, i, points.nodes)
+    {
+        const LilvNode* point = lilv_nodes_get (points.nodes, i);
+        result.push_back ({ text (point, rdfsLabel), number (point, rdfValue).value_or (-1.0f) });
+    }
+
+    std::sort (result.begin(), result.end(), [] (const ScalePoint& a, const ScalePoint& b)
+               { return a.value < b.value; });
+    return result;
+}
+
+// Hosts find a plug-in's parameters as the lv2:Parameter subjects that the
+// plug-in declares writable.
+std::vector<Parameter> Bundle::parameters (const LilvPlugin& plugin) const
+{
+    Node writable (lilv_new_uri (lilvWorld, LV2_PATCH__writable));
+    Node type (lilv_new_uri (lilvWorld, rdfType));
+    Node parameterClass (lilv_new_uri (lilvWorld, lv2Parameter));
+    Nodes declared (lilv_world_find_nodes (lilvWorld, lilv_plugin_get_uri (&plugin), writable, nullptr));
+
+    std::vector<Parameter> result;
+    LILV_FOREACH (nodes, i, declared.nodes)
+    {
+        const LilvNode* subject = lilv_nodes_get (declared.nodes, i);
+        if (! lilv_world_ask (lilvWorld, subject, type, parameterClass))
+            continue;
+
+        Parameter parameter;
+        parameter.uri = lilv_node_as_uri (subject);
+        parameter.label = text (subject, rdfsLabel);
+        parameter.minimum = number (subject, LV2_CORE__minimum).value_or (0.0f);
+        parameter.maximum = number (subject, LV2_CORE__maximum).value_or (0.0f);
+        parameter.defaultValue = number (subject, LV2_CORE__default).value_or (0.0f);
+        parameter.scalePoints = scalePoints (subject);
+        result.push_back (std::move (parameter));
+    }
+    return result;
+}
+
+std::vector<Preset> Bundle::presets (const LilvPlugin& plugin) const
+{
+    Node presetClass (lilv_new_uri (lilvWorld, LV2_PRESETS__Preset));
+    Nodes related (lilv_plugin_get_related (&plugin, presetClass));
+
+    std::vector<Preset> result;
+    LILV_FOREACH (nodes, i, related.nodes)
+    {
+        const LilvNode* preset = lilv_nodes_get (related.nodes, i);
+        lilv_world_load_resource (lilvWorld, preset);
+        result.push_back ({ lilv_node_as_uri (preset), text (preset, rdfsLabel) });
+    }
+    return result;
+}
+
+Instance::Instance (Bundle& bundleToUse, const LilvPlugin& pluginToLoad, double sampleRate)
+    : bundle (bundleToUse),
+      plugin (pluginToLoad),
+      sampleRateValue ((float) sampleRate)
+{
+    auto& urids = bundle.urids();
+    atomChunk = urids.map (LV2_ATOM__Chunk);
+    atomFloat = urids.map (LV2_ATOM__Float);
+    atomInt = urids.map (LV2_ATOM__Int);
+    atomSequence = urids.map (LV2_ATOM__Sequence);
+    atomObject = urids.map (LV2_ATOM__Object);
+    atomBlank = urids.map (LV2_ATOM__Blank);
+    atomUrid = urids.map (LV2_ATOM__URID);
+    midiEvent = urids.map (LV2_MIDI__MidiEvent);
+    patchSet = urids.map (LV2_PATCH__Set);
+    patchProperty = urids.map (LV2_PATCH__property);
+    patchValue = urids.map (LV2_PATCH__value);
+    maxBlockLengthKey = urids.map (LV2_BUF_SIZE__maxBlockLength);
+    minBlockLengthKey = urids.map (LV2_BUF_SIZE__minBlockLength);
+    nominalBlockLengthKey = urids.map (LV2_BUF_SIZE__nominalBlockLength);
+    sampleRateKey = urids.map (LV2_PARAMETERS__sampleRate);
+
+    options[0] = { LV2_OPTIONS_INSTANCE, 0, maxBlockLengthKey, sizeof (int32_t), atomInt, &blockLength };
+    options[1] = { LV2_OPTIONS_INSTANCE, 0, minBlockLengthKey, sizeof (int32_t), atomInt, &blockLength };
+    options[2] = { LV2_OPTIONS_INSTANCE, 0, nominalBlockLengthKey, sizeof (int32_t), atomInt, &blockLength };
+    options[3] = { LV2_OPTIONS_INSTANCE, 0, sampleRateKey, sizeof (float), atomFloat, &sampleRateValue };
+    options[4] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
+
+    mapFeature = { LV2_URID__map, urids.mapFeature() };
+    unmapFeature = { LV2_URID__unmap, urids.unmapFeature() };
+    optionsFeature = { LV2_OPTIONS__options, options.data() };
+    boundedBlockFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    features = { &mapFeature, &unmapFeature, &optionsFeature, &boundedBlockFeature, nullptr };
+
+    controlBuffer.resize (atomBufferBytes);
+    notifyBuffer.resize (atomBufferBytes);
+    inputBlock.resize (maxBlockSize);
+    leftBlock.resize (maxBlockSize);
+    rightBlock.resize (maxBlockSize);
+    lv2_atom_forge_init (&forge, urids.mapFeature());
+
+    lilvInstance = lilv_plugin_instantiate (&plugin, sampleRate, features.data());
+    if (lilvInstance == nullptr)
+        return;
+
+    connectPorts();
+    lilv_instance_activate (lilvInstance);
+}
+
+Instance::~Instance()
+{
+    if (lilvInstance == nullptr)
+        return;
+
+    lilv_instance_deactivate (lilvInstance);
+    lilv_instance_free (lilvInstance);
+}
+
+void Instance::connectPorts()
+{
+    auto* world = bundle.world();
+    auto indexOf = [&] (const char* symbol)
+    {
+        Node symbolNode (lilv_new_string (world, symbol));
+        const LilvPort* port = lilv_plugin_get_port_by_symbol (&plugin, symbolNode);
+        return port != nullptr ? lilv_port_get_index (&plugin, port) : UINT32_MAX;
+    };
+
+    auto indexOfDesignation = [&] (const char* portClass, const char* designation)
+    {
+        Node classNode (lilv_new_uri (world, portClass));
+        Node designationNode (lilv_new_uri (world, designation));
+        const LilvPort* port = lilv_plugin_get_port_by_designation (&plugin, classNode, designationNode);
+        return port != nullptr ? lilv_port_get_index (&plugin, port) : UINT32_MAX;
+    };
+
+    ports.audioIn[0] = indexOf ("audio_in_1");
+    ports.audioIn[1] = indexOf ("audio_in_2");
+    ports.audioOut[0] = indexOf ("audio_out_1");
+    ports.audioOut[1] = indexOf ("audio_out_2");
+    ports.control = indexOfDesignation (LV2_CORE__InputPort, LV2_CORE__control);
+    ports.notify = indexOfDesignation (LV2_CORE__OutputPort, LV2_CORE__control);
+    ports.latency = indexOfDesignation (LV2_CORE__OutputPort, LV2_CORE__latency);
+    ports.enabled = indexOfDesignation (LV2_CORE__InputPort, LV2_CORE__enabled);
+    ports.freeWheeling = indexOfDesignation (LV2_CORE__InputPort, LV2_CORE__freeWheeling);
+
+    lilv_instance_connect_port (lilvInstance, ports.audioIn[0], inputBlock.data());
+    lilv_instance_connect_port (lilvInstance, ports.audioIn[1], inputBlock.data());
+    lilv_instance_connect_port (lilvInstance, ports.audioOut[0], leftBlock.data());
+    lilv_instance_connect_port (lilvInstance, ports.audioOut[1], rightBlock.data());
+    lilv_instance_connect_port (lilvInstance, ports.control, controlBuffer.data());
+    lilv_instance_connect_port (lilvInstance, ports.notify, notifyBuffer.data());
+    lilv_instance_connect_port (lilvInstance, ports.latency, &latencyValue);
+    lilv_instance_connect_port (lilvInstance, ports.enabled, &enabledValue);
+    lilv_instance_connect_port (lilvInstance, ports.freeWheeling, &freeWheelingValue);
+}
+
+void Instance::beginEventSequence()
+{
+    if (sequenceOpen)
+        return;
+
+    lv2_atom_forge_set_buffer (&forge, controlBuffer.data(), controlBuffer.size());
+    lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+    sequenceOpen = true;
+}
+
+void Instance::setParameter (const std::string& parameterUri, float plainValue)
+{
+    beginEventSequence();
+    lv2_atom_forge_frame_time (&forge, 0);
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_object (&forge, &object, 0, patchSet);
+    lv2_atom_forge_key (&forge, patchProperty);
+    lv2_atom_forge_urid (&forge, bundle.urids().map (parameterUri.c_str()));
+    lv2_atom_forge_key (&forge, patchValue);
+    lv2_atom_forge_float (&forge, plainValue);
+    lv2_atom_forge_pop (&forge, &object);
+}
+
+void Instance::sendMidi (std::array<uint8_t, 3> message, uint32_t frame)
+{
+    beginEventSequence();
+    lv2_atom_forge_frame_time (&forge, frame);
+    lv2_atom_forge_atom (&forge, (uint32_t) message.size(), midiEvent);
+    lv2_atom_forge_write (&forge, message.data(), (uint32_t) message.size());
+}
+
+void Instance::setEnabled (bool enabled)
+{
+    enabledValue = enabled ? 1.0f : 0.0f;
+}
+
+void Instance::runBlock (const float* input, float* left, float* right, uint32_t length)
+{
+    beginEventSequence();
+    lv2_atom_forge_pop (&forge, &sequenceFrame);
+    sequenceOpen = false;
+
+    auto* notify = reinterpret_cast<LV2_Atom_Sequence*> (notifyBuffer.data());
+    notify->atom.type = atomChunk;
+    notify->atom.size = (uint32_t) (notifyBuffer.size() - sizeof (LV2_Atom));
+
+    std::copy_n (input, length, inputBlock.data());
+    lilv_instance_run (lilvInstance, length);
+    std::copy_n (leftBlock.data(), length, left);
+    std::copy_n (rightBlock.data(), length, right);
+
+    readReportedValues();
+}
+
+void Instance::readReportedValues()
+{
+    const auto* notify = reinterpret_cast<const LV2_Atom_Sequence*> (notifyBuffer.data());
+    if (notify->atom.type != atomSequence)
+        return;
+
+    LV2_ATOM_SEQUENCE_FOREACH (notify, event)
+    {
+        if (event->body.type != atomObject && event->body.type != atomBlank)
+            continue;
+
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+        if (object->body.otype != patchSet)
+            continue;
+
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
+
+        if (property != nullptr && property->type == atomUrid && value != nullptr && value->type == atomFloat)
+            reported[reinterpret_cast<const LV2_Atom_URID*> (property)->body] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+    }
+}
+
+std::array<std::vector<float>, 2> Instance::process (const std::vector<float>& take, int blockSize)
+{
+    std::array<std::vector<float>, 2> output { std::vector<float> (take.size()), std::vector<float> (take.size()) };
+    const auto block = (size_t) std::clamp (blockSize, 1, maxBlockSize);
+
+    for (size_t start = 0; start < take.size(); start += block)
+    {
+        const auto length = std::min (block, take.size() - start);
+        runBlock (take.data() + start, output[0].data() + start, output[1].data() + start, (uint32_t) length);
+    }
+    return output;
+}
+
+std::array<std::vector<float>, 2> Instance::processSilence (size_t length, int blockSize)
+{
+    return process (std::vector<float> (length), blockSize);
+}
+
+std::optional<float> Instance::reportedValue (const std::string& parameterUri) const
+{
+    const auto found = reported.find (bundle.urids().map (parameterUri.c_str()));
+    if (found == reported.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::string Instance::saveState()
+{
+    auto portValue = [] (const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void*
+    {
+        auto& instance = *static_cast<Instance*> (self);
+        *size = sizeof (float);
+        *type = instance.atomFloat;
+        if (std::strcmp (symbol, "enabled") == 0)
+            return &instance.enabledValue;
+        if (std::strcmp (symbol, "freeWheeling") == 0)
+            return &instance.freeWheelingValue;
+        *size = 0;
+        return nullptr;
+    };
+
+    auto& urids = bundle.urids();
+    State state (lilv_state_new_from_instance (&plugin, lilvInstance, urids.mapFeature(), nullptr, nullptr, nullptr, nullptr, portValue,
+                                               this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data()));
+    if (state.state == nullptr)
+        return {};
+
+    const char* sessionUri = "urn:vocalynx:test-session";
+    char* text = lilv_state_to_string (bundle.world(), urids.mapFeature(), urids.unmapFeature(), state.state, sessionUri, nullptr);
+    std::string result = text != nullptr ? text : "";
+    lilv_free (text);
+    return result;
+}
+
+bool Instance::restore (const LilvState* state)
+{
+    if (state == nullptr)
+        return false;
+
+    auto setPortValue = [] (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
+    {
+        auto& instance = *static_cast<Instance*> (self);
+        if (type != instance.atomFloat || size != sizeof (float))
+            return;
+        if (std::strcmp (symbol, "enabled") == 0)
+            std::memcpy (&instance.enabledValue, value, sizeof (float));
+    };
+
+    lilv_state_restore (state, lilvInstance, setPortValue, this, 0, features.data());
+    return true;
+}
+
+bool Instance::restoreState (const std::string& savedState)
+{
+    State state (lilv_state_new_from_string (bundle.world(), bundle.urids().mapFeature(), savedState.c_str()));
+    return restore (state.state);
+}
+
+bool Instance::applyPreset (const Preset& preset)
+{
+    Node presetNode (lilv_new_uri (bundle.world(), preset.uri.c_str()));
+    State state (lilv_state_new_from_world (bundle.world(), bundle.urids().mapFeature(), presetNode));
+    return restore (state.state);
+}
+} // namespace lv2host

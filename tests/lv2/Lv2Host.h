@@ -1,0 +1,158 @@
+#pragma once
+
+#include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A small LV2 host on lilv's C API, as a DAW drives a plug-in: it loads one
+// bundle, instantiates a plug-in with the features the plug-in asks for,
+// sets parameters and sends MIDI through the atom input port, and reads the
+// parameter values the plug-in reports back on its atom output port.
+namespace lv2host
+{
+class UridMap
+{
+public:
+    UridMap();
+    UridMap (const UridMap&) = delete;
+    UridMap& operator= (const UridMap&) = delete;
+
+    LV2_URID map (const char* uri);
+    const char* unmap (LV2_URID urid) const;
+
+    LV2_URID_Map* mapFeature() { return &mapData; }
+    LV2_URID_Unmap* unmapFeature() { return &unmapData; }
+
+private:
+    std::vector<std::string> uris; // the URID of uris[i] is i + 1
+    LV2_URID_Map mapData {};
+    LV2_URID_Unmap unmapData {};
+};
+
+struct ScalePoint
+{
+    std::string label;
+    float value;
+};
+
+// A parameter as the bundle's data describes it to hosts.
+struct Parameter
+{
+    std::string uri;
+    std::string label;
+    float minimum = 0.0f, maximum = 0.0f, defaultValue = 0.0f;
+    std::vector<ScalePoint> scalePoints; // in ascending value order
+};
+
+struct Preset
+{
+    std::string uri;
+    std::string label;
+};
+
+// The lilv world with nothing but one bundle loaded, so the tests see the
+// build's bundle and not whatever the user has installed.
+class Bundle
+{
+public:
+    explicit Bundle (const std::string& bundleFolder);
+    ~Bundle();
+    Bundle (const Bundle&) = delete;
+    Bundle& operator= (const Bundle&) = delete;
+
+    const LilvPlugin* plugin (const std::string& uri) const;
+    std::vector<Parameter> parameters (const LilvPlugin& plugin) const;
+    std::vector<Preset> presets (const LilvPlugin& plugin) const;
+
+    LilvWorld* world() const { return lilvWorld; }
+    UridMap& urids() { return uridMap; }
+
+private:
+    std::optional<float> number (const LilvNode* subject, const char* predicate) const;
+    std::string text (const LilvNode* subject, const char* predicate) const;
+    std::vector<ScalePoint> scalePoints (const LilvNode* parameter) const;
+
+    LilvWorld* lilvWorld;
+    UridMap uridMap;
+};
+
+class Instance
+{
+public:
+    static constexpr int maxBlockSize = 4096;
+
+    Instance (Bundle& bundle, const LilvPlugin& plugin, double sampleRate);
+    ~Instance();
+    Instance (const Instance&) = delete;
+    Instance& operator= (const Instance&) = delete;
+
+    bool isValid() const { return lilvInstance != nullptr; }
+
+    // Events go out with the next block, at its start unless a frame is given.
+    void setParameter (const std::string& parameterUri, float plainValue);
+    void sendMidi (std::array<uint8_t, 3> message, uint32_t frame = 0);
+
+    // The host's bypass switch: the port with the lv2:enabled designation.
+    void setEnabled (bool enabled);
+
+    // Streams a mono take through both input channels in blocks of the given
+    // size and returns the two output channels.
+    std::array<std::vector<float>, 2> process (const std::vector<float>& take, int blockSize);
+    std::array<std::vector<float>, 2> processSilence (size_t length, int blockSize);
+
+    // The value of the latency output port after the last block.
+    float latency() const { return latencyValue; }
+
+    // The last value the plug-in reported for a parameter, if it has.
+    std::optional<float> reportedValue (const std::string& parameterUri) const;
+
+    // The state as a host stores it in a session (Turtle text), and back.
+    std::string saveState();
+    bool restoreState (const std::string& savedState);
+    bool applyPreset (const Preset& preset);
+
+private:
+    struct PortIndices
+    {
+        uint32_t audioIn[2], audioOut[2], control, notify, latency, enabled, freeWheeling;
+    };
+
+    void connectPorts();
+    void runBlock (const float* input, float* left, float* right, uint32_t length);
+    void beginEventSequence();
+    void readReportedValues();
+    bool restore (const LilvState* state);
+
+    Bundle& bundle;
+    const LilvPlugin& plugin;
+    LilvInstance* lilvInstance = nullptr;
+    PortIndices ports {};
+
+    // Urids of the vocabulary the host speaks.
+    LV2_URID atomChunk, atomFloat, atomInt, atomSequence, atomObject, atomBlank, atomUrid, midiEvent, patchSet, patchProperty,
+        patchValue, maxBlockLengthKey, minBlockLengthKey, nominalBlockLengthKey, sampleRateKey;
+
+    int32_t blockLength = maxBlockSize;
+    float sampleRateValue;
+    std::array<LV2_Options_Option, 5> options {};
+    LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedBlockFeature {};
+    std::array<const LV2_Feature*, 5> features {};
+
+    std::vector<uint8_t> controlBuffer, notifyBuffer;
+    LV2_Atom_Forge forge {};
+    LV2_Atom_Forge_Frame sequenceFrame {};
+    bool sequenceOpen = false;
+
+    std::vector<float> inputBlock, leftBlock, rightBlock;
+    float latencyValue = 0.0f, enabledValue = 1.0f, freeWheelingValue = 0.0f;
+    std::map<LV2_URID, float> reported;
+};
+} // namespace lv2host

@@ -1,0 +1,299 @@
+#include "host/ScreenCapture.h"
+
+#include <editor/VocalynxEditor.h>
+#include <plugin/VocalynxProcessor.h>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+constexpr int editorWidth = 1000;
+constexpr int editorHeight = 830;
+constexpr int startupSeconds = 20;
+constexpr int closingSeconds = 10;
+
+// The stand-alone program started as a user starts it, with its own home
+// folder (its settings go to ~/.config) in a process group of its own, so
+// that the test can tell whether anything it started is still running.
+class StandaloneProcess
+{
+public:
+    explicit StandaloneProcess (const juce::File& home)
+    {
+        const auto homeVariable = "HOME=" + home.getFullPathName().toStdString();
+        std::vector<std::string> environment { homeVariable };
+        for (char** variable = environ; *variable != nullptr; ++variable)
+            if (std::strncmp (*variable, "HOME=", 5) != 0 && std::strncmp (*variable, "JACK_", 5) != 0)
+                environment.emplace_back (*variable);
+
+        std::vector<char*> environmentPointers;
+        for (auto& variable : environment)
+            environmentPointers.push_back (variable.data());
+        environmentPointers.push_back (nullptr);
+
+        std::string program = VOCALYNX_STANDALONE_PROGRAM;
+        char* arguments[] = { program.data(), nullptr };
+
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup (&attributes, 0);
+        if (posix_spawn (&pid, program.c_str(), nullptr, &attributes, arguments, environmentPointers.data()) != 0)
+            pid = -1;
+        posix_spawnattr_destroy (&attributes);
+    }
+
+    ~StandaloneProcess()
+    {
+        if (pid > 0 && ! exitStatus.has_value())
+        {
+            kill (-pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return pid > 0; }
+
+    // The exit status once the program has ended within the time given.
+    std::optional<int> waitForExit (int seconds)
+    {
+        for (int tenth = 0; tenth < seconds * 10 && ! exitStatus.has_value(); ++tenth)
+        {
+            int status = 0;
+            if (waitpid (pid, &status, WNOHANG) == pid)
+                exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            else
+                usleep (100 * 1000);
+        }
+        return exitStatus;
+    }
+
+    bool anythingLeftRunning() const { return kill (-pid, 0) == 0; }
+
+private:
+    pid_t pid = -1;
+    std::optional<int> exitStatus;
+};
+
+struct FoundWindow
+{
+    Window window = 0;
+    std::string title;
+    juce::Rectangle<int> screenArea;
+};
+
+class XDisplay
+{
+public:
+    // A window manager makes the atoms of the close protocol exist before any
+    // program starts; the framework looks them up only if they do, so on a
+    // bare virtual display this stands in for the window manager.
+    XDisplay()
+        : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+        wmProtocols = XInternAtom (display, "WM_PROTOCOLS", False);
+        wmDeleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+        XFlush (display);
+    }
+    ~XDisplay()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    std::optional<FoundWindow> waitForWindowTitled (const std::string& prefix, int seconds)
+    {
+        for (int tenth = 0; tenth < seconds * 10; ++tenth)
+        {
+            if (auto found = findBelow (DefaultRootWindow (display), prefix))
+                return found;
+            usleep (100 * 1000);
+        }
+        return std::nullopt;
+    }
+
+    // What a window manager sends when the user clicks a window's close button.
+    void askToClose (Window window)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = wmProtocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) wmDeleteWindow;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
+private:
+    // The title as the window manager reads it; the framework stores it as
+    // UTF-8 text, which XFetchName does not return.
+    std::string titleOf (Window window)
+    {
+        XTextProperty property {};
+        if (XGetWMName (display, window, &property) == 0 || property.value == nullptr)
+            return {};
+        std::string title (reinterpret_cast<const char*> (property.value), property.nitems);
+        XFree (property.value);
+        return title;
+    }
+
+    std::optional<FoundWindow> findBelow (Window parent, const std::string& prefix)
+    {
+        Window root = 0, parentOfParent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) == 0)
+            return std::nullopt;
+
+        std::optional<FoundWindow> found;
+        for (unsigned int i = 0; i < count && ! found.has_value(); ++i)
+        {
+            XWindowAttributes attributes {};
+            if (const auto title = titleOf (children[i]); ! title.empty())
+            {
+                if (title.rfind (prefix, 0) == 0 && XGetWindowAttributes (display, children[i], &attributes) != 0
+                    && attributes.map_state == IsViewable)
+                {
+                    int x = 0, y = 0;
+                    Window child = 0;
+                    XTranslateCoordinates (display, children[i], root, 0, 0, &x, &y, &child);
+                    found = FoundWindow { children[i], title, { x, y, attributes.width, attributes.height } };
+                }
+            }
+            if (! found.has_value())
+                found = findBelow (children[i], prefix);
+        }
+
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
+
+    ::Display* display;
+    Atom wmProtocols = 0, wmDeleteWindow = 0;
+};
+
+juce::File outputFolder()
+{
+    auto folder = juce::File (VOCALYNX_TEST_OUTPUT_DIR).getChildFile ("standalone");
+    folder.createDirectory();
+    return folder;
+}
+
+void savePng (const juce::Image& image, const juce::String& name)
+{
+    auto file = outputFolder().getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+// The editor as the plug-in draws it, off screen, for a processor that has
+// not run: what the stand-alone window shows while no audio device is open.
+juce::Image editorAsDrawnByThePlugin()
+{
+    VocalynxProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setSize (editorWidth, editorHeight);
+    auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    return image;
+}
+
+double meanDifference (const juce::Image& window, juce::Point<int> origin, const juce::Image& editor, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2)
+        {
+            const auto a = window.getPixelAt (origin.x + x, origin.y + y);
+            const auto b = editor.getPixelAt (x, y);
+            sum += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+            ++count;
+        }
+    return count > 0 ? sum / (3.0 * count) : 255.0;
+}
+
+// Where the editor sits inside the window, below the window's title bar and
+// any notice: the offset at which the editor's header matches best.
+juce::Point<int> editorOrigin (const juce::Image& window, const juce::Image& editor)
+{
+    // The band of the header with the title and the buttons: unlike the
+    // plain gradient above it, it matches in one place only.
+    const juce::Rectangle<int> header { 0, 14, editorWidth, 36 };
+    juce::Point<int> best;
+    double bestDifference = 1.0e9;
+    for (int y = 0; y + editorHeight <= window.getHeight(); ++y)
+        for (int x = 0; x + editorWidth <= window.getWidth(); ++x)
+        {
+            const auto difference = meanDifference (window, { x, y }, editor, header);
+            if (difference < bestDifference)
+            {
+                bestDifference = difference;
+                best = { x, y };
+            }
+        }
+    return best;
+}
+} // namespace
+
+TEST (Standalone, OpensWithoutAnAudioDeviceSaysSoAndClosesCleanly)
+{
+    if (! ScreenCapture::displayAvailable())
+        GTEST_SKIP() << "no X display; this test runs under xvfb-run";
+
+    XDisplay display;
+    ASSERT_TRUE (display.isOpen());
+
+    juce::TemporaryFile home;
+    ASSERT_TRUE (home.getFile().createDirectory());
+
+    StandaloneProcess program (home.getFile());
+    ASSERT_TRUE (program.started()) << VOCALYNX_STANDALONE_PROGRAM;
+
+    const auto window = display.waitForWindowTitled ("Vocalynx", startupSeconds);
+    ASSERT_TRUE (window.has_value()) << "no window appeared";
+    EXPECT_NE (window->title.find ("no audio device"), std::string::npos) << window->title;
+    EXPECT_GE (window->screenArea.getWidth(), editorWidth);
+    EXPECT_GE (window->screenArea.getHeight(), editorHeight);
+
+    // Let the editor paint its first frames.
+    usleep (1500 * 1000);
+    const auto shot = ScreenCapture::grab (window->screenArea);
+    ASSERT_TRUE (shot.isValid());
+    savePng (shot, "standalone-window.png");
+
+    const auto editor = editorAsDrawnByThePlugin();
+    savePng (editor, "editor-offscreen.png");
+
+    const auto origin = editorOrigin (shot, editor);
+    const juce::Rectangle<int> whole { 0, 0, editorWidth, editorHeight };
+    const auto difference = meanDifference (shot, origin, editor, whole);
+    std::printf ("editor found at %s in the window, mean difference %.2f levels\n", origin.toString().toRawUTF8(), difference);
+    EXPECT_LT (difference, 4.0) << "the window shows the plug-in's editor";
+
+    display.askToClose (window->window);
+    const auto status = program.waitForExit (closingSeconds);
+    ASSERT_TRUE (status.has_value()) << "the program did not end when its window was closed";
+    EXPECT_EQ (*status, 0);
+    EXPECT_FALSE (program.anythingLeftRunning());
+}
