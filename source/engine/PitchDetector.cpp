@@ -26,6 +26,35 @@ constexpr float gateDbRange = -30.0f;
 
 constexpr float flatParabola = 1e-9f;
 
+// A voice already found is kept while a dip this much less deep than the
+// threshold stays near its period, so one rough analysis of a breathy or
+// irregular voice does not switch it off.
+constexpr float holdMargin = 0.15f;
+constexpr float highestHoldThreshold = 0.5f;
+constexpr double holdSemitones = 2.0;
+
+// A dip at a multiple of the period found first that is less than this share
+// of its depth shows the true period: the first dip was a strong harmonic.
+// A dip whose depth is less than this share of the energy it compares is as
+// good as perfect; comparing two such dips would only compare rounding.
+constexpr double subMultipleDepthRatio = 0.5;
+constexpr double clearDipShare = 0.05;
+constexpr double nearlyAsDeepRatio = 1.5;
+constexpr float fractionHintMargin = 0.3f;
+constexpr int highestMultiple = 4;
+
+// How many full-rate lags the refinement may walk, per decimated sample: the
+// period found at the decimated rate is within about one of them; the dip
+// that a strong harmonic makes may lie a few away from a true fraction of the
+// period, and multiplying the period multiplies that.
+constexpr int refinementReach = 2;
+constexpr int multipleReach = 3;
+
+// The median lets a change through one hop late, and a result is read on
+// average half a hop after its analysis.
+constexpr double medianDelayHops = 1.0;
+constexpr double meanReadingDelayHops = 0.5;
+
 // The difference function is evaluated only as far as the search for the
 // period reads it, a few lags at a time so the vector loop stays busy.
 constexpr int lagsPerExtension = 8;
@@ -100,28 +129,86 @@ double sumOfSquares (const float* x, int count) noexcept
     return sum;
 }
 
+// The terms of the difference function at a lag start this far into the
+// window, so that they sit in its middle whatever the lag.
+inline int centredStart (int windowLength, int terms, int lag) noexcept
+{
+    return (windowLength - terms - lag) / 2;
+}
+
 // Extends the cumulative-mean-normalised difference from lag firstLag to
 // lastLag inclusive, carrying the running sum of the differences in lag order.
 VOCALYNX_WIDE_VECTOR_CLONES
-void extendNormalisedDifference (const float* frame, int firstLag, int lastLag, double& running, float* cmndf) noexcept
+void extendNormalisedDifference (const float* frame, int windowLength, int firstLag, int lastLag, double& running, float* cmndf) noexcept
 {
     for (int lag = firstLag; lag <= lastLag; ++lag)
     {
-        const double d = differenceAtLag (frame, lag);
+        const double d = differenceAtLag (frame + centredStart (windowLength, PitchDetector::integrationLength, lag), lag);
         running += d;
         cmndf[lag] = running > 0.0 ? (float) (lag * d / running) : 1.0f;
     }
+}
+
+// Sum over i < terms of (x[i] - x[i + lag])^2 in double.
+VOCALYNX_WIDE_VECTOR_CLONES
+double fullRateDifference (const float* x, int terms, int lag) noexcept
+{
+    double lanes[differenceLanes] {};
+    const int whole = terms - terms % differenceLanes;
+
+    for (int i = 0; i < whole; i += differenceLanes)
+    {
+        for (int j = 0; j < differenceLanes; ++j)
+        {
+            const auto difference = (double) (x[i + j] - x[i + j + lag]);
+            lanes[j] += difference * difference;
+        }
+    }
+
+    for (int i = whole; i < terms; ++i)
+    {
+        const auto difference = (double) (x[i] - x[i + lag]);
+        lanes[i - whole] += difference * difference;
+    }
+
+    double sum = 0.0;
+    for (const double lane : lanes)
+        sum += lane;
+
+    return sum;
 }
 
 float medianOfThree (float a, float b, float c) noexcept
 {
     return std::max (std::min (a, b), std::min (std::max (a, b), c));
 }
+
+int decimationFor (double sampleRate) noexcept
+{
+    return std::max (1, (int) std::lround (sampleRate / analysisRate));
+}
+
+int longestPeriodFor (double detectorRate) noexcept
+{
+    return (int) std::ceil (detectorRate / lowestServedHz);
+}
+
+int longestLagFor (double detectorRate, float lowestHz) noexcept
+{
+    return std::min ((int) std::ceil (detectorRate / lowestHz), longestPeriodFor (detectorRate) + lagCapacityMargin - 1);
+}
 } // namespace
+
+double PitchDetector::resultDelayFor (double sampleRate, float lowestHz) noexcept
+{
+    const int decimation = decimationFor (sampleRate);
+    const int window = longestLagFor (sampleRate / decimation, lowestHz) + integrationLength;
+    return (0.5 * window + (medianDelayHops + meanReadingDelayHops) * hopLength) * decimation;
+}
 
 void PitchDetector::prepare (double sampleRate)
 {
-    decim = std::max (1, (int) std::lround (sampleRate / analysisRate));
+    decim = decimationFor (sampleRate);
     detRate = sampleRate / decim;
 
     designBiquad (lowpass1, Biquad::Kind::lowPass, sampleRate, antiAliasCutoffRatio * detRate, butterworthQFirst);
@@ -129,11 +216,14 @@ void PitchDetector::prepare (double sampleRate)
     lowpass1.reset();
     lowpass2.reset();
 
-    const auto longestPeriod = (int) std::ceil (detRate / lowestServedHz);
+    const auto longestPeriod = longestPeriodFor (detRate);
     lagCap = longestPeriod + lagCapacityMargin;
     ring.assign ((size_t) longestPeriod + (size_t) ringMargin, 0.0f);
     frame.assign (ring.size(), 0.0f);
     cmndf.assign ((size_t) lagCap + 2, 1.0f);
+    fullRateRing.assign (ring.size() * (size_t) decim, 0.0f);
+    fullRateFrame.assign (fullRateRing.size(), 0.0f);
+    fullRateWriteIndex = 0;
 
     setVoiceRange ((float) provisionalLowestHz, (float) provisionalHighestHz);
 
@@ -149,7 +239,7 @@ void PitchDetector::prepare (double sampleRate)
 void PitchDetector::setVoiceRange (float lowestHz, float highestHz) noexcept
 {
     minLag = std::max (smallestLag, (int) std::floor (detRate / highestHz));
-    maxLag = std::min ((int) std::ceil (detRate / lowestHz), lagCap - 1);
+    maxLag = longestLagFor (detRate, lowestHz);
 }
 
 void PitchDetector::setSensitivity (float sensitivity) noexcept
@@ -163,14 +253,17 @@ void PitchDetector::push (float x) noexcept
 {
     const float y = lowpass2.process (lowpass1.process (x));
 
+    // Before the first prepare there is no storage to analyse.
+    if (ring.empty())
+        return;
+
+    fullRateRing[(size_t) fullRateWriteIndex] = y;
+    fullRateWriteIndex = (fullRateWriteIndex + 1) % (int) fullRateRing.size();
+
     if (++decimCounter < decim)
         return;
 
     decimCounter = 0;
-
-    // Before the first prepare there is no storage to analyse.
-    if (ring.empty())
-        return;
 
     ring[(size_t) writeIndex] = y;
     writeIndex = (writeIndex + 1) % (int) ring.size();
@@ -184,7 +277,7 @@ void PitchDetector::push (float x) noexcept
 
 void PitchDetector::analyse() noexcept
 {
-    const int windowLength = maxLag + integrationLength;
+    windowLength = maxLag + integrationLength;
     const double energy = copyNewestWindow (windowLength);
 
     if (std::sqrt (energy / windowLength) < (double) rmsThreshold)
@@ -195,29 +288,45 @@ void PitchDetector::analyse() noexcept
 
     startNormalisedDifference();
 
-    int lag = firstLagBelowThreshold();
+    int lag = firstLagBelowThreshold (yinThreshold);
+    if (lag >= 0)
+        lag = descendToLocalMinimum (lag);
+    else if (voiced)
+        lag = heldLag();
+
     if (lag < 0)
     {
         markUnvoiced();
         return;
     }
 
-    lag = descendToLocalMinimum (lag);
-    const float estimate = (float) (detRate / ((double) lag + (double) parabolicOffset (lag)));
     confidence = std::clamp (1.0f - cmndf[(size_t) lag], 0.0f, 1.0f);
-    acceptEstimate (estimate);
+
+    copyNewestFullRateWindow (windowLength * decim);
+    const auto dip = shortestEqualFraction (deeperMultiple (refinedDip (((double) lag + (double) parabolicOffset (lag)) * decim, refinementReach * decim)));
+    acceptEstimate ((float) (detRate * decim / dip.lag));
 }
 
-double PitchDetector::copyNewestWindow (int windowLength) noexcept
+double PitchDetector::copyNewestWindow (int length) noexcept
 {
     const int size = (int) ring.size();
-    const int start = (writeIndex - windowLength + size) % size;
-    const int firstPart = std::min (windowLength, size - start);
+    const int start = (writeIndex - length + size) % size;
+    const int firstPart = std::min (length, size - start);
 
     std::memcpy (frame.data(), ring.data() + start, (size_t) firstPart * sizeof (float));
-    std::memcpy (frame.data() + firstPart, ring.data(), (size_t) (windowLength - firstPart) * sizeof (float));
+    std::memcpy (frame.data() + firstPart, ring.data(), (size_t) (length - firstPart) * sizeof (float));
 
-    return sumOfSquares (frame.data(), windowLength);
+    return sumOfSquares (frame.data(), length);
+}
+
+void PitchDetector::copyNewestFullRateWindow (int length) noexcept
+{
+    const int size = (int) fullRateRing.size();
+    const int start = (fullRateWriteIndex - length + size) % size;
+    const int firstPart = std::min (length, size - start);
+
+    std::memcpy (fullRateFrame.data(), fullRateRing.data() + start, (size_t) firstPart * sizeof (float));
+    std::memcpy (fullRateFrame.data() + firstPart, fullRateRing.data(), (size_t) (length - firstPart) * sizeof (float));
 }
 
 void PitchDetector::startNormalisedDifference() noexcept
@@ -232,20 +341,39 @@ float PitchDetector::normalisedDifferenceAt (int lag) noexcept
     if (lag > computedLags)
     {
         const int last = std::min (maxLag, std::max (lag, computedLags + lagsPerExtension));
-        extendNormalisedDifference (frame.data(), computedLags + 1, last, runningDifference, cmndf.data());
+        extendNormalisedDifference (frame.data(), windowLength, computedLags + 1, last, runningDifference, cmndf.data());
         computedLags = last;
     }
 
     return cmndf[(size_t) lag];
 }
 
-int PitchDetector::firstLagBelowThreshold() noexcept
+int PitchDetector::firstLagBelowThreshold (float threshold) noexcept
 {
     for (int lag = minLag; lag < maxLag; ++lag)
-        if (normalisedDifferenceAt (lag) < yinThreshold)
+        if (normalisedDifferenceAt (lag) < threshold)
             return lag;
 
     return -1;
+}
+
+// The deepest dip near the current period, if it is deep enough to hold the
+// voice; -1 otherwise. Called after a search that found nothing, which has
+// evaluated every lag.
+int PitchDetector::heldLag() noexcept
+{
+    const double currentLag = detRate / f0;
+    const double band = std::exp2 (holdSemitones / 12.0);
+    const int first = std::max (minLag, (int) std::floor (currentLag / band));
+    const int last = std::min (maxLag - 1, (int) std::ceil (currentLag * band));
+    const float threshold = std::min (yinThreshold + holdMargin, highestHoldThreshold);
+
+    int best = -1;
+    for (int lag = first; lag <= last; ++lag)
+        if (normalisedDifferenceAt (lag) < threshold && (best < 0 || cmndf[(size_t) lag] < cmndf[(size_t) best]))
+            best = lag;
+
+    return best;
 }
 
 int PitchDetector::descendToLocalMinimum (int lag) noexcept
@@ -270,6 +398,111 @@ float PitchDetector::parabolicOffset (int lag) noexcept
         return 0.0f;
 
     return std::clamp (0.5f * (a - c) / den, -maximumParabolicOffset, maximumParabolicOffset);
+}
+
+// A narrow dip, as a strong high harmonic makes, can fall between the lags of
+// the decimated search, which then stops at a multiple of the period. A
+// fraction of the period whose dip is nearly as deep, or perfect, is the
+// period. Only fractions where the decimated search saw at least a hint of a
+// dip are measured at the full rate.
+PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip) noexcept
+{
+    const double decimatedLag = dip.lag / decim;
+    const float hint = yinThreshold + fractionHintMargin;
+
+    for (int fraction = (int) (decimatedLag / minLag); fraction >= 2; --fraction)
+    {
+        const double centre = decimatedLag / fraction;
+        const int first = std::max (minLag, (int) std::floor (centre) - 1);
+        const int last = std::min (maxLag - 1, (int) std::ceil (centre) + 1);
+
+        bool hinted = false;
+        for (int lag = first; lag <= last && ! hinted; ++lag)
+            hinted = normalisedDifferenceAt (lag) < hint;
+
+        if (! hinted)
+            continue;
+
+        const auto candidate = refinedDip (dip.lag / fraction, refinementReach * decim);
+        if (candidate.lag > 0.0 && candidate.depth < std::max (clearDipShare, nearlyAsDeepRatio * dip.depth))
+            return candidate;
+    }
+
+    return dip;
+}
+
+// A voice whose second or third harmonic outweighs the fundamental dips below
+// the threshold at a fraction of its period; at the true period the dip is
+// far deeper. Returns the dip of the shortest such multiple, or the given one.
+PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
+{
+    if (dip.depth <= clearDipShare)
+        return dip;
+
+    for (int multiple = 2; multiple <= highestMultiple; ++multiple)
+    {
+        const auto candidate = refinedDip (multiple * dip.lag, multipleReach * multiple * decim);
+        if (candidate.lag <= 0.0)
+            break;
+        if (candidate.depth < subMultipleDepthRatio * dip.depth)
+            return candidate;
+    }
+
+    return dip;
+}
+
+// The dip of the difference function of the filtered full-rate signal
+// nearest to a period given in full-rate samples: walks downhill over whole
+// lags, at most reach of them, then lays a parabola through the lowest and
+// its neighbours. The terms stay in one place during the walk, so every lag
+// compares the same stretch of the voice. The depth is relative to the
+// energy compared. A period beyond the window gives lag 0.
+PitchDetector::Dip PitchDetector::refinedDip (double period, int reach) noexcept
+{
+    const int span = windowLength * decim;
+    const int terms = integrationLength * decim;
+    int lag = (int) std::lround (period);
+    const int start = std::max (0, centredStart (span, terms, lag + reach + 1));
+    const int longest = span - terms - start - 1;
+
+    if (lag < smallestLag || lag >= longest)
+        return { 0.0, 0.0 };
+
+    const float* x = fullRateFrame.data() + start;
+    double a = fullRateDifference (x, terms, lag - 1);
+    double b = fullRateDifference (x, terms, lag);
+    double c = fullRateDifference (x, terms, lag + 1);
+
+    for (int step = 0; step < reach; ++step)
+    {
+        if (a < b && a <= c && lag - 1 > smallestLag)
+        {
+            --lag;
+            c = b;
+            b = a;
+            a = fullRateDifference (x, terms, lag - 1);
+        }
+        else if (c < b && lag + 1 < longest)
+        {
+            ++lag;
+            a = b;
+            b = c;
+            c = fullRateDifference (x, terms, lag + 1);
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    if (a < b || c < b)
+        return { period, 1.0 };
+
+    const double den = a + c - 2.0 * b;
+    const double offset = den > 0.0 ? 0.5 * (a - c) / den : 0.0;
+    const double energy = sumOfSquares (x, terms) + sumOfSquares (x + lag, terms);
+    const double depth = b - 0.25 * (a - c) * offset;
+    return { (double) lag + offset, energy > 0.0 ? depth / energy : 0.0 };
 }
 
 void PitchDetector::acceptEstimate (float estimate) noexcept
