@@ -183,6 +183,12 @@ float medianOfThree (float a, float b, float c) noexcept
     return std::max (std::min (a, b), std::min (std::max (a, b), c));
 }
 
+// Runs on every sample, where a division would cost more than the filters.
+inline int nextRingIndex (int index, int size) noexcept
+{
+    return index + 1 == size ? 0 : index + 1;
+}
+
 int decimationFor (double sampleRate) noexcept
 {
     return std::max (1, (int) std::lround (sampleRate / analysisRate));
@@ -258,7 +264,7 @@ void PitchDetector::push (float x) noexcept
         return;
 
     fullRateRing[(size_t) fullRateWriteIndex] = y;
-    fullRateWriteIndex = (fullRateWriteIndex + 1) % (int) fullRateRing.size();
+    fullRateWriteIndex = nextRingIndex (fullRateWriteIndex, (int) fullRateRing.size());
 
     if (++decimCounter < decim)
         return;
@@ -266,7 +272,7 @@ void PitchDetector::push (float x) noexcept
     decimCounter = 0;
 
     ring[(size_t) writeIndex] = y;
-    writeIndex = (writeIndex + 1) % (int) ring.size();
+    writeIndex = nextRingIndex (writeIndex, (int) ring.size());
 
     if (++hopCounter == hopLength)
     {
@@ -510,6 +516,7 @@ void PitchDetector::acceptEstimate (float estimate) noexcept
     // A fresh voice starts its median from its own first estimate.
     if (! voiced)
         history[1] = history[2] = estimate;
+
 
     history[0] = history[1];
     history[1] = history[2];
