@@ -26,12 +26,11 @@ constexpr float gateDbRange = -30.0f;
 
 constexpr float flatParabola = 1e-9f;
 
-// A voice already found is kept while a dip this much less deep than the
-// threshold stays near its period, so one rough analysis of a breathy or
-// irregular voice does not switch it off.
-constexpr float holdMargin = 0.15f;
-constexpr float highestHoldThreshold = 0.5f;
-constexpr double holdSemitones = 2.0;
+// A voice already found is held while the signal still correlates this well
+// with itself one period on, and its period moves by at most this many
+// full-rate samples per decimated one.
+constexpr double holdCorrelation = 0.8;
+constexpr int holdReach = 4;
 
 // A dip at a multiple of the period found first that is less than this share
 // of its depth shows the true period: the first dip was a strong harmonic.
@@ -294,23 +293,43 @@ void PitchDetector::analyse() noexcept
 
     startNormalisedDifference();
 
-    int lag = firstLagBelowThreshold (yinThreshold);
-    if (lag >= 0)
-        lag = descendToLocalMinimum (lag);
-    else if (voiced)
-        lag = heldLag();
+    copyNewestFullRateWindow (windowLength * decim);
 
+    int lag = firstLagBelowThreshold (yinThreshold);
     if (lag < 0)
     {
-        markUnvoiced();
+        holdOrRelease();
         return;
     }
 
+    lag = descendToLocalMinimum (lag);
     confidence = std::clamp (1.0f - cmndf[(size_t) lag], 0.0f, 1.0f);
 
-    copyNewestFullRateWindow (windowLength * decim);
     const auto dip = shortestEqualFraction (deeperMultiple (refinedDip (((double) lag + (double) parabolicOffset (lag)) * decim, refinementReach * decim)));
     acceptEstimate ((float) (detRate * decim / dip.lag));
+}
+
+// The normalised difference punishes a change of level as much as a change of
+// shape, so a vowel dying away or a breathy stretch can miss the threshold
+// while it still plainly repeats. A voice already found is held as long as
+// the signal one period on, at whatever level, still resembles itself;
+// noise does not. Called after a search that found nothing, which has
+// evaluated every lag.
+void PitchDetector::holdOrRelease() noexcept
+{
+    if (voiced)
+    {
+        const auto dip = refinedDip (detRate * decim / f0, holdReach * decim);
+        if (dip.lag > 0.0 && dip.correlation >= holdCorrelation)
+        {
+            const auto nearestLag = std::clamp ((int) std::lround (dip.lag / decim), minLag, maxLag);
+            confidence = std::clamp (1.0f - cmndf[(size_t) nearestLag], 0.0f, 1.0f);
+            acceptEstimate ((float) (detRate * decim / dip.lag));
+            return;
+        }
+    }
+
+    markUnvoiced();
 }
 
 double PitchDetector::copyNewestWindow (int length) noexcept
@@ -361,25 +380,6 @@ int PitchDetector::firstLagBelowThreshold (float threshold) noexcept
             return lag;
 
     return -1;
-}
-
-// The deepest dip near the current period, if it is deep enough to hold the
-// voice; -1 otherwise. Called after a search that found nothing, which has
-// evaluated every lag.
-int PitchDetector::heldLag() noexcept
-{
-    const double currentLag = detRate / f0;
-    const double band = std::exp2 (holdSemitones / 12.0);
-    const int first = std::max (minLag, (int) std::floor (currentLag / band));
-    const int last = std::min (maxLag - 1, (int) std::ceil (currentLag * band));
-    const float threshold = std::min (yinThreshold + holdMargin, highestHoldThreshold);
-
-    int best = -1;
-    for (int lag = first; lag <= last; ++lag)
-        if (normalisedDifferenceAt (lag) < threshold && (best < 0 || cmndf[(size_t) lag] < cmndf[(size_t) best]))
-            best = lag;
-
-    return best;
 }
 
 int PitchDetector::descendToLocalMinimum (int lag) noexcept
@@ -461,8 +461,8 @@ PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
 // nearest to a period given in full-rate samples: walks downhill over whole
 // lags, at most reach of them, then lays a parabola through the lowest and
 // its neighbours. The terms stay in one place during the walk, so every lag
-// compares the same stretch of the voice. The depth is relative to the
-// energy compared. A period beyond the window gives lag 0.
+// compares the same stretch of the voice. A period beyond the window gives
+// lag 0.
 PitchDetector::Dip PitchDetector::refinedDip (double period, int reach) noexcept
 {
     const int span = windowLength * decim;
@@ -472,7 +472,7 @@ PitchDetector::Dip PitchDetector::refinedDip (double period, int reach) noexcept
     const int longest = span - terms - start - 1;
 
     if (lag < smallestLag || lag >= longest)
-        return { 0.0, 0.0 };
+        return { 0.0, 0.0, 0.0 };
 
     const float* x = fullRateFrame.data() + start;
     double a = fullRateDifference (x, terms, lag - 1);
@@ -502,13 +502,15 @@ PitchDetector::Dip PitchDetector::refinedDip (double period, int reach) noexcept
     }
 
     if (a < b || c < b)
-        return { period, 1.0 };
+        return { period, 1.0, 0.0 };
 
     const double den = a + c - 2.0 * b;
     const double offset = den > 0.0 ? 0.5 * (a - c) / den : 0.0;
-    const double energy = sumOfSquares (x, terms) + sumOfSquares (x + lag, terms);
+    const double earlier = sumOfSquares (x, terms), later = sumOfSquares (x + lag, terms);
+    const double energy = earlier + later;
     const double depth = b - 0.25 * (a - c) * offset;
-    return { (double) lag + offset, energy > 0.0 ? depth / energy : 0.0 };
+    const double product = std::sqrt (earlier * later);
+    return { (double) lag + offset, energy > 0.0 ? depth / energy : 0.0, product > 0.0 ? 0.5 * (energy - b) / product : 0.0 };
 }
 
 void PitchDetector::acceptEstimate (float estimate) noexcept

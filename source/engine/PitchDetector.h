@@ -15,8 +15,8 @@
 // difference function are centred in it whatever the lag. Besides the first
 // dip below the threshold it checks the multiples of that period (a voice
 // whose second or third harmonic outweighs the fundamental dips there
-// first), and holds a voice that stays periodic near its pitch through an
-// analysis that is a little less so.
+// first), and holds a voice through analyses that miss the threshold while
+// the signal still repeats at its period, as a dying vowel does.
 class PitchDetector
 {
 public:
@@ -51,8 +51,9 @@ public:
 private:
     struct Dip
     {
-        double lag;     // full-rate samples
-        double depth;   // difference relative to the energy compared, 0 for a perfect period
+        double lag;           // full-rate samples
+        double depth;         // difference relative to the energy compared, 0 for a perfect period
+        double correlation;   // of the stretch with itself one period on, whatever their levels
     };
 
     void analyse() noexcept;
@@ -61,7 +62,7 @@ private:
     void startNormalisedDifference() noexcept;
     float normalisedDifferenceAt (int lag) noexcept;
     int firstLagBelowThreshold (float threshold) noexcept;
-    int heldLag() noexcept;
+    void holdOrRelease() noexcept;
     int descendToLocalMinimum (int lag) noexcept;
     float parabolicOffset (int lag) noexcept;
     Dip deeperMultiple (Dip dip) noexcept;
