@@ -59,11 +59,13 @@ constexpr double meanReadingDelayHops = 0.5;
 constexpr int lagsPerExtension = 8;
 constexpr float maximumParabolicOffset = 0.5f;
 
-// Independent partial sums fill the vector lanes. A fixed lane count keeps the
-// order of the additions, and so every result, the same whichever instruction
-// set runs the code; the products of two floats are exact in double, so fused
-// multiply-adds round exactly like separate ones.
-constexpr int differenceLanes = 8;
+// Independent partial sums fill the vector lanes: sixteen, so that even the
+// widest build has four chains of additions in flight instead of waiting on
+// one. A fixed lane count keeps the order of the additions, and so every
+// result, the same whichever instruction set runs the code; the products of
+// two floats are exact in double, so fused multiply-adds round exactly like
+// separate ones.
+constexpr int differenceLanes = 16;
 static_assert (PitchDetector::integrationLength % differenceLanes == 0);
 
 // ThreadSanitizer instruments the load-time resolver that picks a clone, and
@@ -293,8 +295,6 @@ void PitchDetector::analyse() noexcept
 
     startNormalisedDifference();
 
-    copyNewestFullRateWindow (windowLength * decim);
-
     int lag = firstLagBelowThreshold (yinThreshold);
     if (lag < 0)
     {
@@ -302,6 +302,7 @@ void PitchDetector::analyse() noexcept
         return;
     }
 
+    copyNewestFullRateWindow (windowLength * decim);
     lag = descendToLocalMinimum (lag);
     confidence = std::clamp (1.0f - cmndf[(size_t) lag], 0.0f, 1.0f);
 
@@ -319,6 +320,7 @@ void PitchDetector::holdOrRelease() noexcept
 {
     if (voiced)
     {
+        copyNewestFullRateWindow (windowLength * decim);
         const auto dip = refinedDip (detRate * decim / f0, holdReach * decim);
         if (dip.lag > 0.0 && dip.correlation >= holdCorrelation)
         {
