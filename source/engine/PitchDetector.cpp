@@ -32,15 +32,20 @@ constexpr float flatParabola = 1e-9f;
 constexpr double holdCorrelation = 0.8;
 constexpr int holdReach = 4;
 
-// A dip at a multiple of the period found first that is less than this share
-// of its depth shows the true period: the first dip was a strong harmonic.
 // A dip whose depth is less than this share of the energy it compares is as
 // good as perfect; comparing two such dips would only compare rounding.
-constexpr double subMultipleDepthRatio = 0.5;
 constexpr double clearDipShare = 0.05;
+
+// A dip at a multiple of the period found first that is less than this share
+// of its depth shows the true period: the first dip was a strong harmonic.
+constexpr double subMultipleDepthRatio = 0.5;
+constexpr int highestMultiple = 4;
+
+// A fraction of the period found first whose dip is at most this much less
+// deep is the true period. It is measured only where the decimated function
+// came within this margin of the threshold.
 constexpr double nearlyAsDeepRatio = 1.5;
 constexpr float fractionHintMargin = 0.3f;
-constexpr int highestMultiple = 4;
 
 // How many full-rate lags the refinement may walk, per decimated sample: the
 // period found at the decimated rate is within about one of them; the dip
@@ -306,7 +311,8 @@ void PitchDetector::analyse() noexcept
     lag = descendToLocalMinimum (lag);
     confidence = std::clamp (1.0f - cmndf[(size_t) lag], 0.0f, 1.0f);
 
-    const auto dip = shortestEqualFraction (deeperMultiple (refinedDip (((double) lag + (double) parabolicOffset (lag)) * decim, refinementReach * decim)));
+    const double coarsePeriod = ((double) lag + (double) parabolicOffset (lag)) * decim;
+    const auto dip = shortestEqualFraction (deeperMultiple (refinedDip (coarsePeriod, refinementReach * decim)));
     acceptEstimate ((float) (detRate * decim / dip.lag));
 }
 
@@ -520,7 +526,6 @@ void PitchDetector::acceptEstimate (float estimate) noexcept
     // A fresh voice starts its median from its own first estimate.
     if (! voiced)
         history[1] = history[2] = estimate;
-
 
     history[0] = history[1];
     history[1] = history[2];

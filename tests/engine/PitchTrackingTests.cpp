@@ -26,7 +26,7 @@ constexpr int tenorIndex = 2;
 
 struct Analysis
 {
-    std::size_t end;   // samples pushed when the analysis ran
+    std::size_t end; // samples pushed when the analysis ran
     bool voiced;
     float f0;
 };
@@ -201,7 +201,7 @@ TEST (PitchTracking, OnsetsAfterSilenceBreathAndHissAreNeverAnOctaveOff)
 
 TEST (PitchTracking, RangeEdgesWithStrongHarmonicsKeepTheirOctave)
 {
-    constexpr double edgeShare = 0.04;    // how far inside the range the voice sits
+    constexpr double edgeShare = 0.04; // how far inside the range the voice sits
     constexpr float glideSemitones = 2.0f;
     constexpr double seconds = 1.5;
     constexpr float boostDb = 10.0f;
@@ -324,8 +324,18 @@ TEST (PitchTracking, SteadyVoicesArePreciseAndUnbiased)
     };
 
     const Case cases[] = {
-        { 80.7f, 2 }, { 97.3f, 2 }, { 123.9f, 2 }, { 161.3f, 2 }, { 219.1f, 2 }, { 293.7f, 2 },
-        { 377.9f, 2 }, { 466.1f, 2 }, { 587.3f, 2 }, { 697.0f, 1 }, { 811.9f, 0 }, { 1000.0f, 0 },
+        { 80.7f, 2 },
+        { 97.3f, 2 },
+        { 123.9f, 2 },
+        { 161.3f, 2 },
+        { 219.1f, 2 },
+        { 293.7f, 2 },
+        { 377.9f, 2 },
+        { 466.1f, 2 },
+        { 587.3f, 2 },
+        { 697.0f, 1 },
+        { 811.9f, 0 },
+        { 1000.0f, 0 },
     };
 
     double worstDeviation = 0.0, worstBias = 0.0;

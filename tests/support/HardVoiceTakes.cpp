@@ -18,7 +18,7 @@ constexpr float fricativeLeadLevel = 0.5f;
 constexpr double breathLowHz = 200.0, breathHighHz = 1500.0;
 constexpr double hissLowHz = 3000.0;
 constexpr double filterQ = 0.7071;
-constexpr double leadOverlapSeconds = 0.01;     // a consonant fades out under the start of its vowel
+constexpr double leadOverlapSeconds = 0.01; // a consonant fades out under the start of its vowel
 constexpr double releaseSeconds = 0.015;
 constexpr double syllableAttackSeconds = 0.02;
 constexpr double syllableReleaseSeconds = 0.03;
@@ -256,7 +256,10 @@ void addNoise (std::vector<float>& x, float rms, Random& random)
 
 std::vector<float> vowelSound (const voice::Track& track, const voice::Vowel& vowel, float breath, double sampleRate, Random& random)
 {
-    auto sound = harmonicSum (track, [&vowel] (double f0, int k) { return formantHarmonic (vowel, f0, k); }, voiceRms, sampleRate);
+    auto sound = harmonicSum (
+        track, [&vowel] (double f0, int k)
+        { return formantHarmonic (vowel, f0, k); },
+        voiceRms, sampleRate);
     addNoise (sound, breath * voiceRms, random);
     return sound;
 }
@@ -294,7 +297,7 @@ Take onsets (Lead lead, int noteCount, float lowestHz, float highestHz, double s
 
 Take lowSpeech (double seconds, const Irregularity& irregularity, double sampleRate, uint32_t seed)
 {
-    constexpr int lowestNote = 42, highestNote = 47;   // F#2 (92.5 Hz) ... B2 (123.5 Hz)
+    constexpr int lowestNote = 42, highestNote = 47; // F#2 (92.5 Hz) ... B2 (123.5 Hz)
     constexpr double contourCents = 20.0;
     const Lead gaps[] = { Lead::silence, Lead::breath, Lead::fricative };
 
@@ -345,7 +348,9 @@ std::vector<float> strongHarmonicVoice (const voice::Track& track, int boostedHa
 {
     const double boost = std::pow (10.0, boostDb / 20.0);
     return harmonicSum (
-        track, [=] (double, int k) { return k == boostedHarmonic ? boost : 1.0 / ((double) k * (double) k); }, rms, sampleRate);
+        track, [=] (double, int k)
+        { return k == boostedHarmonic ? boost : 1.0 / ((double) k * (double) k); },
+        rms, sampleRate);
 }
 
 voice::Track glideThereAndBack (float startHz, float endHz, double seconds, double sampleRate)
