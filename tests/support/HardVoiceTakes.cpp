@@ -89,7 +89,7 @@ std::vector<float> leadNoise (Lead lead, std::size_t length, float rms, double s
 
 float raisedCosine (double position) // 0 at 0, 1 at 1
 {
-    return (float) (0.5 - 0.5 * std::cos (M_PI * std::clamp (position, 0.0, 1.0)));
+    return (float) (0.5 - 0.5 * std::cos (0.5 * twoPi * std::clamp (position, 0.0, 1.0)));
 }
 
 // Fades the first and last samples of a stretch in and out.

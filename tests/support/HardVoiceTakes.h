@@ -30,8 +30,10 @@ enum class Lead
 };
 
 // Notes between lowestHz and highestHz (spread evenly in log frequency,
-// shuffled), each 250 to 400 ms long with a 5 to 25 ms attack and one of
-// three vowels, every one of them after its lead.
+// shuffled), each 250 to 400 ms long with a 5 to 25 ms attack, every one of
+// them after its lead. The source falls at 6 dB per octave, as a chest
+// voice's does, through one of five vowels, so the harmonics near the first
+// formant outweigh the fundamental of a low note.
 Take onsets (Lead lead, int noteCount, float lowestHz, float highestHz, double sampleRate, uint32_t seed);
 
 struct Irregularity
@@ -41,9 +43,9 @@ struct Irregularity
     float breath = 0.15f; // noise rms relative to the voice rms
 };
 
-// A low speaking voice: syllables of 120 to 350 ms between 92 and 127 Hz,
-// each held within 30 cents of a note of the equal-tempered scale while its
-// pitch drifts, separated by 70 to 200 ms of silence, breath or hiss.
+// A low speaking voice: syllables of 120 to 350 ms between 91 and 126 Hz,
+// each drifting within 20 cents of a note of the equal-tempered scale (the
+// jitter aside), separated by 70 to 200 ms of silence, breath or hiss.
 // Every syllable centres on a whole note so that a corrector has one clear
 // target per syllable.
 Take lowSpeech (double seconds, const Irregularity& irregularity, double sampleRate, uint32_t seed);
