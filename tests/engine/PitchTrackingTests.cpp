@@ -305,7 +305,7 @@ TEST (PitchTracking, LowIrregularSpeakingVoiceStaysVoicedAndPrecise)
     const double within5 = 1.0 - truth::shareAbove (cents, 5.0);
     const int truthSwitches = switches (truthStates), reportedSwitches = switches (reportedStates);
 
-    std::cout << "[ figure   ] low speaking voice (92-127 Hz, jitter 0.5 %, shimmer 3.5 %, breath -16 dB): truly voiced analyses reported voiced "
+    std::cout << "[ figure   ] low speaking voice (91-126 Hz, jitter 0.5 %, shimmer 3.5 %, breath -16 dB): truly voiced analyses reported voiced "
               << 100.0 * voicedShare << " %, voicing switches " << reportedSwitches << " against " << truthSwitches << " in the truth, within 5 cents " << 100.0 * within5 << " %, median |error| "
               << truth::median (cents) << " cents, more than 50 cents off " << 100.0 * truth::shareAbove (cents, grossErrorCents) << " %"
               << std::endl;
