@@ -6,9 +6,17 @@
 #include <vector>
 
 // Finds the fundamental frequency of the mono voice with the YIN method on a
-// copy of it decimated to about 12 kHz. Fed every full-rate sample; the
-// results change only inside push, on an analysis hop (every 64 decimated
-// samples). Nothing allocates outside prepare.
+// copy of it decimated to about 12 kHz, then refines the period on the
+// filtered full-rate signal. Fed every full-rate sample; the results change
+// only inside push, on an analysis hop (every 64 decimated samples). Nothing
+// allocates outside prepare.
+//
+// Each analysis describes the middle of its window: the terms of the
+// difference function are centred in it whatever the lag. Besides the first
+// dip below the threshold it checks the multiples of that period (a voice
+// whose second or third harmonic outweighs the fundamental dips there
+// first), and holds a voice through analyses that miss the threshold while
+// the signal still repeats at its period, as a dying vowel does.
 class PitchDetector
 {
 public:
@@ -25,6 +33,12 @@ public:
     float getF0() const noexcept { return f0; }
     float getConfidence() const noexcept { return confidence; }
 
+    // How many samples the input instant a result describes lies before the
+    // moment it is read, on average over the hop during which it stands: half
+    // the window, one hop for the median to follow a change, and half a hop.
+    // Depends only on the sample rate and the lowest frequency of the range.
+    static double resultDelayFor (double sampleRate, float lowestHz) noexcept;
+
     int getDecimation() const noexcept { return decim; }
     double getDetectorRate() const noexcept { return detRate; }
     int getLagCapacity() const noexcept { return lagCap; }
@@ -35,13 +49,25 @@ public:
     float getRmsThreshold() const noexcept { return rmsThreshold; }
 
 private:
+    struct Dip
+    {
+        double lag;           // full-rate samples
+        double depth;         // difference relative to the energy compared, 0 for a perfect period
+        double correlation;   // of the stretch with itself one period on, whatever their levels
+    };
+
     void analyse() noexcept;
-    double copyNewestWindow (int windowLength) noexcept;
+    double copyNewestWindow (int length) noexcept;
+    void copyNewestFullRateWindow (int length) noexcept;
     void startNormalisedDifference() noexcept;
     float normalisedDifferenceAt (int lag) noexcept;
-    int firstLagBelowThreshold() noexcept;
+    int firstLagBelowThreshold (float threshold) noexcept;
+    void holdOrRelease() noexcept;
     int descendToLocalMinimum (int lag) noexcept;
     float parabolicOffset (int lag) noexcept;
+    Dip deeperMultiple (Dip dip) noexcept;
+    Dip shortestEqualFraction (Dip dip) noexcept;
+    Dip refinedDip (double period, int reach) noexcept;
     void acceptEstimate (float estimate) noexcept;
     void markUnvoiced() noexcept;
 
@@ -56,6 +82,9 @@ private:
     int maxLag = 200;
 
     std::vector<float> ring, frame, cmndf;
+    std::vector<float> fullRateRing, fullRateFrame; // the filtered signal before decimation
+    int fullRateWriteIndex = 0;
+    int windowLength = 0;
     double runningDifference = 0.0;
     int computedLags = 0; // cmndf holds lags 0 ... computedLags of the current analysis
     int writeIndex = 0;

@@ -398,8 +398,8 @@ TEST (PitchDetector, SopranoRangeRefusesALowVoice)
 }
 
 // A stretch of the voice an octave higher, placed so that the samples an
-// analysis compares at the octave's period lie entirely inside it for exactly
-// the chosen number of consecutive analyses. The analyses on either side
+// analysis compares lie nearly entirely inside it for exactly the chosen
+// number of consecutive analyses. The analyses on either side
 // compare a quarter of their terms across the seam; at a middle sensitivity
 // that keeps them below the threshold only at the normal voice's period.
 TEST (PitchDetector, MedianDiscardsOneStrayOctaveButFollowsTwo)
@@ -420,10 +420,16 @@ TEST (PitchDetector, MedianDiscardsOneStrayOctaveButFollowsTwo)
         const int window = (detector.getMaxLag() + PitchDetector::integrationLength) * decim;
         const int octaveLag = (int) std::lround (detector.getDetectorRate() / (2.0 * baseHz));
         const int usedSpan = (PitchDetector::integrationLength + octaveLag + 1) * decim;
+        // The terms of each lag sit in the middle of the window, so those of
+        // the voice's period start a little before those of the octave's; the
+        // splice is centred between the two.
+        const int octaveTermsStart = (detector.getMaxLag() - octaveLag) / 2;
+        const int periodTermsStart = (detector.getMaxLag() - 2 * octaveLag) / 2;
+        const int centredOffset = (octaveTermsStart + periodTermsStart) / 2 * decim;
         constexpr int filterMargin = 6 * 4;
 
-        const int firstStart = strayAnalysis * hop - window;
-        const int lastStart = (strayAnalysis + octaveAnalyses - 1) * hop - window;
+        const int firstStart = strayAnalysis * hop - window + centredOffset;
+        const int lastStart = (strayAnalysis + octaveAnalyses - 1) * hop - window + centredOffset;
         const auto from = (std::size_t) (firstStart - filterMargin);
         const auto to = (std::size_t) (lastStart + usedSpan + filterMargin);
 
@@ -534,7 +540,7 @@ TEST (PitchDetector, ResultsChangeOnlyOnAnalysisHops)
 // A melody across the Tenor range, every note sung off pitch, with vibrato,
 // glides between notes and a few breaths. Each voiced analysis is compared
 // with the true mean frequency over the samples its difference function
-// used, passed through the same three-point median as the detector's output
+// used (centred in its window), passed through the same three-point median as the detector's output
 // (the median makes the output follow a moving pitch one hop late).
 TEST (PitchDetectorAccuracy, DetunedTenorMelodyWithVibrato)
 {
@@ -572,11 +578,12 @@ TEST (PitchDetectorAccuracy, DetunedTenorMelodyWithVibrato)
     {
         if (a.endSample < window)
             return 0.0;
-        const std::size_t start = a.endSample - window;
-        const double roughHz = truth::meanFrequency (sung, start, start + (std::size_t) (PitchDetector::integrationLength * decim));
+        const double roughHz = truth::meanFrequency (sung, a.endSample - window, a.endSample);
         if (roughHz <= 0.0)
             return 0.0;
+        // The terms of the difference function sit in the middle of the window.
         const auto used = (std::size_t) (PitchDetector::integrationLength * decim + (int) std::lround (rate / roughHz));
+        const std::size_t start = a.endSample - (window + used) / 2;
         return truth::meanFrequency (sung, start, start + used);
     };
 

@@ -4,10 +4,13 @@
 #include "TestTakes.h"
 #include "ToolProcess.h"
 
+#include <support/VoiceSignal.h>
+
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <numeric>
 #include <set>
 
 namespace
@@ -263,6 +266,150 @@ TEST_F (Report, PictureHasItsSizeBothCurvesAndBlankSilence)
     EXPECT_GT (countPixels (image, 0.75, 0.95, isCurveRed), 100) << "corrected curve over the second note";
     EXPECT_EQ (countPixels (image, 0.42, 0.58, isCurveBlue) + countPixels (image, 0.42, 0.58, isCurveRed), 0)
         << "the silence in the middle is left blank";
+}
+
+//==============================================================================
+// The report dates each row at the input instant its analysis describes, not
+// at the moment the analysis was made: a change in the sung pitch shows where
+// it happened in the take.
+constexpr double timingTolerance = 0.005;
+constexpr double timingRate = 48000.0;
+
+struct TimedTake
+{
+    audiofile::Channels channels;
+    double changeSeconds;   // where the pitch steps or the glide starts
+    double endSeconds;      // where it ends
+};
+
+// Silence, G3 held, then a legato step to D4 through an 80 ms glide centred
+// on changeSeconds, both sung 30 cents sharp so that the corrected curve lies
+// apart from the detected one.
+constexpr float stepLowNote = 55.3f, stepHighNote = 62.3f;
+constexpr double stepGlideSeconds = 0.08;
+
+TimedTake pitchStep()
+{
+    const std::vector<voice::Note> notes { { 0, 0, 0.3, true }, { 55, 30, 0.8 }, { 62, 30, 0.8 }, { 0, 0, 0.2, true } };
+    voice::Style style;
+    style.breathLevel = 0.01f;
+    return { { voice::render (voice::melodyTrack (notes, timingRate, stepGlideSeconds), style) }, 1.1 + 0.5 * stepGlideSeconds, 1.9 };
+}
+
+float noteOf (double hz)
+{
+    return 69.0f + 12.0f * (float) std::log2 (hz / 440.0);
+}
+
+// An octave glide up at 1200 cents per second between two held notes.
+constexpr float glideFromHz = 196.0f, glideToHz = 392.0f;
+constexpr double glideStart = 0.6, glideEnd = 1.6;
+
+float glideNoteAt (double seconds)
+{
+    const double position = std::clamp ((seconds - glideStart) / (glideEnd - glideStart), 0.0, 1.0);
+    return noteOf (glideFromHz) + (float) position * (noteOf (glideToHz) - noteOf (glideFromHz));
+}
+
+TimedTake octaveGlide()
+{
+    voice::Track track ((size_t) (2.0 * timingRate));
+    for (size_t n = 0; n < track.size(); ++n)
+        track[n] = voice::midiToHz (glideNoteAt ((double) n / timingRate));
+
+    voice::Style style;
+    style.breathLevel = 0.01f;
+    return { { voice::render (track, style) }, glideStart, glideEnd };
+}
+
+TEST_F (Report, RowsAreDatedAtTheInputInstantTheyDescribe)
+{
+    {
+        SCOPED_TRACE ("pitch step");
+        const auto take = pitchStep();
+        ASSERT_TRUE (audiofile::write (scratch.file ("take.wav"), take.channels, timingRate, audiofile::Kind::wav, 24));
+        const auto run = renderWithReport ("report");
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto csv = readCsv (scratch.file ("report.csv"));
+        const float midway = 0.5f * (stepLowNote + stepHighNote);
+        double crossing = -1.0;
+        for (size_t i = 1; i < csv.rows.size(); ++i)
+        {
+            const auto &before = csv.rows[i - 1], &after = csv.rows[i];
+            if (before.voiced == 1 && after.voiced == 1 && before.detected < midway && after.detected >= midway)
+                crossing = after.seconds;
+        }
+
+        std::cout << "[ figure   ] report: the pitch step at " << take.changeSeconds << " s shows at " << crossing << " s" << std::endl;
+        EXPECT_NEAR (crossing, take.changeSeconds, timingTolerance);
+    }
+
+    {
+        SCOPED_TRACE ("octave glide");
+        const auto take = octaveGlide();
+        ASSERT_TRUE (audiofile::write (scratch.file ("take.wav"), take.channels, timingRate, audiofile::Kind::wav, 24));
+        const auto run = renderWithReport ("report");
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        // A row dated late shows the pitch of an earlier instant: on a rising
+        // glide it lies below the truth by the glide's slope times the delay.
+        constexpr double margin = 0.1;
+        const double slope = (noteOf (glideToHz) - noteOf (glideFromHz)) / (glideEnd - glideStart);
+        std::vector<double> delays;
+        for (const auto& row : rowsBetween (readCsv (scratch.file ("report.csv")), glideStart + margin, glideEnd - margin))
+        {
+            ASSERT_EQ (row.voiced, 1) << row.seconds << " s";
+            delays.push_back ((glideNoteAt (row.seconds) - row.detected) / slope);
+        }
+
+        ASSERT_GT (delays.size(), 1000u);
+        const double meanDelay = std::accumulate (delays.begin(), delays.end(), 0.0) / (double) delays.size();
+        std::cout << "[ figure   ] report: rows on an octave glide trail the truth by " << 1000.0 * meanDelay << " ms" << std::endl;
+        EXPECT_NEAR (meanDelay, 0.0, timingTolerance);
+    }
+}
+
+TEST_F (Report, PictureDrawsThePitchStepWhereItWasSung)
+{
+    const auto take = pitchStep();
+    ASSERT_TRUE (audiofile::write (scratch.file ("take.wav"), take.channels, timingRate, audiofile::Kind::wav, 24));
+    const auto run = renderWithReport ("report", { "--preset", "Hard Tune" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto image = juce::ImageFileFormat::loadFrom (scratch.file ("report.png"));
+    ASSERT_TRUE (image.isValid());
+
+    // The plot spans the take from its left to its right margin (64 and 24
+    // pixels); the detected curve sits on one row per held note and crosses
+    // the middle between them in the middle of the glide.
+    constexpr float plotLeft = 64.0f, plotRight = (float) pictureWidth - 24.0f;
+    const double seconds = (double) take.channels[0].size() / timingRate;
+    auto columnAt = [&] (double t) { return (int) std::lround (plotLeft + t / seconds * (plotRight - plotLeft)); };
+
+    auto blueRow = [&] (int x)
+    {
+        std::vector<int> rows;
+        for (int y = (int) (0.1 * pictureHeight); y < (int) (0.93 * pictureHeight); ++y)
+            if (isCurveBlue (image.getPixelAt (x, y)))
+                rows.push_back (y);
+        return rows.empty() ? -1 : rows[rows.size() / 2];
+    };
+
+    const int lowRow = blueRow (columnAt (0.7));
+    const int highRow = blueRow (columnAt (1.5));
+    ASSERT_GT (lowRow, highRow) << "the higher note is drawn higher";
+
+    int firstHighColumn = -1;
+    for (int x = columnAt (0.7); x < columnAt (1.5) && firstHighColumn < 0; ++x)
+        if (const int row = blueRow (x); row >= 0 && 2 * row <= lowRow + highRow)
+            firstHighColumn = x;
+
+    const double pixelsPerSecond = (plotRight - plotLeft) / seconds;
+    std::cout << "[ figure   ] report picture: the pitch step drawn " << 1000.0 * (firstHighColumn - columnAt (take.changeSeconds)) / pixelsPerSecond
+              << " ms from where it was sung" << std::endl;
+    constexpr double roundingPixels = 1.0;
+    EXPECT_NEAR (firstHighColumn, columnAt (take.changeSeconds), timingTolerance * pixelsPerSecond + roundingPixels);
 }
 
 //==============================================================================

@@ -1,5 +1,10 @@
 #include "OfflineHost.h"
 
+#include <engine/PitchDetector.h>
+#include <engine/VoiceRanges.h>
+
+#include <cmath>
+
 namespace render
 {
 namespace
@@ -50,6 +55,8 @@ juce::Result OfflineHost::render (const Take& take)
     const auto latency = (juce::int64) getLatency();
     const auto skipped = take.keepLatency ? 0 : latency;
     const auto outputLength = take.keepLatency ? takeLength + latency : takeLength;
+    framesDelay = take.pitchFrames != nullptr ? reportDelay() : 0;
+    const auto describedLength = takeLength + framesDelay;
 
     juce::AudioBuffer<float> block (numChannels, blockSize);
     juce::MidiBuffer midi;
@@ -58,7 +65,7 @@ juce::Result OfflineHost::render (const Take& take)
     if (take.pitchFrames != nullptr)
         take.pitchFrames->reserve ((size_t) (takeLength / updateInterval + 1));
 
-    while (written < outputLength)
+    while (written < outputLength || (take.pitchFrames != nullptr && samplesProcessed < describedLength))
     {
         block.clear();
         const auto blockStart = samplesProcessed;
@@ -90,6 +97,15 @@ juce::Result OfflineHost::render (const Take& take)
 
     processor.releaseResources();
     return juce::Result::ok();
+}
+
+// The detector's result delay for the voice type of the render, rounded to
+// whole updates so that the frames stay on the grid of updates.
+juce::int64 OfflineHost::reportDelay() const
+{
+    const auto voiceType = (int) processor.apvts.getRawParameterValue (ParamID::voiceType)->load();
+    const auto delay = PitchDetector::resultDelayFor (sampleRate, voiceRangeFor (voiceType).lowestHz);
+    return (juce::int64) std::lround (delay / updateInterval) * updateInterval;
 }
 
 void OfflineHost::processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::int64 takeLength,
@@ -128,15 +144,16 @@ void OfflineHost::processInUpdateSlices (juce::AudioBuffer<float>& block, juce::
 
         offset += length;
 
-        if (const auto done = samplesProcessed + offset; done % updateInterval == 0 && done <= takeLength)
-            pitchFrames.push_back (snapshotAt (done));
+        const auto described = samplesProcessed + offset - framesDelay;
+        if (described > 0 && described % updateInterval == 0 && described <= takeLength)
+            pitchFrames.push_back (snapshotAt (described));
     }
 }
 
-PitchFrame OfflineHost::snapshotAt (juce::int64 samples) const
+PitchFrame OfflineHost::snapshotAt (juce::int64 describedSample) const
 {
     PitchFrame frame;
-    frame.seconds = (double) samples / sampleRate;
+    frame.seconds = (double) describedSample / sampleRate;
     frame.detectedHz = processor.detectedHz.load();
     frame.detectedNote = processor.detectedNote.load();
     frame.correctedNote = processor.correctedNote.load();

@@ -39,7 +39,13 @@ public:
         juce::AudioFormatWriter& writer;
         const MidiSchedule* midi = nullptr;
         bool keepLatency = false;
-        std::vector<PitchFrame>* pitchFrames = nullptr;   // filled with one frame per update when given
+        // Filled, when given, with one frame per update interval of the take.
+        // A snapshot describes the input as it was some time before the
+        // update that published it, since the detector analyses a window of
+        // the past; each frame is dated at the input instant it describes,
+        // and the render runs on into silence until the take's last instant
+        // is described.
+        std::vector<PitchFrame>* pitchFrames = nullptr;
         std::function<void (double fractionDone)> onProgress;
     };
 
@@ -48,16 +54,18 @@ public:
     juce::Result render (const Take& take);
 
 private:
+    juce::int64 reportDelay() const;
     void processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::int64 takeLength,
                        std::vector<PitchFrame>* pitchFrames);
     void processInUpdateSlices (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::int64 takeLength,
                                 std::vector<PitchFrame>& pitchFrames);
-    PitchFrame snapshotAt (juce::int64 samplesProcessed) const;
+    PitchFrame snapshotAt (juce::int64 describedSample) const;
 
     VocalynxProcessor& processor;
     const double sampleRate;
     const int numChannels;
     const int blockSize;
     juce::int64 samplesProcessed = 0;
+    juce::int64 framesDelay = 0;   // samples from the instant a snapshot describes to its update
 };
 } // namespace render
