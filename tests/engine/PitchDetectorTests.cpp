@@ -1,5 +1,5 @@
 #include "support/PitchTruth.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <engine/PitchDetector.h>
 

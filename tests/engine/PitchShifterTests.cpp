@@ -1,5 +1,5 @@
 #include "support/SignalAnalysis.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <engine/PitchShifter.h>
 

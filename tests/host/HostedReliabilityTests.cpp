@@ -1,7 +1,7 @@
 #include "HostedPlugin.h"
 #include "ScreenCapture.h"
 #include "support/SignalAnalysis.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/ProcessorChecks.h"
 #include "support/SignalAnalysis.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <editor/VocalynxEditor.h>
 #include <plugin/VocalynxProcessor.h>
