@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (plug-in, tools, tests, benchmarks) and runs the whole test
 # suite, then checks that the project still builds with the tests switched
-# off, then the sanitizer runs of scripts/sanitize.sh (skipped with
+# off, then checks formatting and runs clang-tidy (scripts/lint.sh), then the
+# sanitizer runs of scripts/sanitize.sh (skipped with
 # VOCALYNX_SANITIZE=0).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -24,6 +25,10 @@ tests_off_dir="$build_dir-tests-off"
 cmake -S "$repo_root" -B "$tests_off_dir" -DCMAKE_BUILD_TYPE=Release -DVOCALYNX_BUILD_TESTS=OFF
 cmake --build "$tests_off_dir" -j "$jobs"
 echo "== Release build without tests: $((SECONDS - start)) s"
+
+start=$SECONDS
+"$repo_root/scripts/lint.sh"
+echo "== Lint: $((SECONDS - start)) s"
 
 if [ "${VOCALYNX_SANITIZE:-1}" != 0 ]; then
     "$repo_root/scripts/sanitize.sh"

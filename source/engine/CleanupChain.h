@@ -17,8 +17,8 @@ public:
     {
         bool on = false;
         float lowCutHz = 20.0f;
-        int humChoice = 0;            // 0 off, 1 50 Hz, 2 60 Hz
-        float cleanupPercent = 0.0f;  // the gate's amount; 0 leaves the gate out
+        int humChoice = 0;           // 0 off, 1 50 Hz, 2 60 Hz
+        float cleanupPercent = 0.0f; // the gate's amount; 0 leaves the gate out
     };
 
     // Clears every memory and forgets the filter designs, so the next update

@@ -1,6 +1,5 @@
 #include "KeyLearning.h"
 
-
 #include <cmath>
 
 namespace

@@ -40,8 +40,10 @@ std::vector<float> phraseVoice (const voice::Vowel& vowel, uint32_t seed, float 
     style.breathLevel = 0.04f;
     style.seed = seed;
 
+    // clang-format off
     const std::vector<voice::Note> notes { { 57, 23, 0.45 }, { 60, -31, 0.35 }, { 62, 17, 0.4 }, { 0, 0, 0.15, true },
                                            { 64, -12, 0.35 }, { 67, 38, 0.4 }, { 65, -27, 0.3 } };
+    // clang-format on
     return voice::render (voice::melodyTrack (notes, renderRate), style);
 }
 
@@ -70,6 +72,7 @@ void setAll (ProcessorHarness& harness, const std::vector<std::pair<juce::String
 
 void everythingOn (ProcessorHarness& harness)
 {
+    // clang-format off
     setAll (harness, { { "key", 2 },           { "scale", 1 },          { "correction", 90 },   { "speed", 20 },
                        { "noteTrans", 60 },    { "flex", 20 },          { "human", 30 },        { "onset", 40 },
                        { "tighten", 50 },      { "vibrato", 25 },       { "vibRate", 5.0f },    { "vibDelay", 100 },
@@ -79,33 +82,41 @@ void everythingOn (ProcessorHarness& harness)
                        { "harm3Level", 40 },   { "harm3Pan", 0 },       { "mechMode", 3 },      { "mechFreq", 180 },
                        { "mechMix", 50 },      { "cleanOn", 1 },        { "lowCut", 90 },       { "hum", 2 },
                        { "cleanup", 40 },      { "drive", 30 },         { "width", 150 },       { "mix", 85 } });
+    // clang-format on
 }
 
 Timeline midiFollowTimeline()
 {
-    auto send = [] (juce::MidiMessage message)
-    { return [message] (ProcessorHarness&, juce::MidiBuffer& midi) { midi.addEvent (message, 0); }; };
+    auto send = [] (const juce::MidiMessage& message)
+    { return [message] (ProcessorHarness&, juce::MidiBuffer& midi)
+      { midi.addEvent (message, 0); }; };
 
+    // clang-format off
     return { { 0.0, send (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100)) },
              { 0.8, send (juce::MidiMessage::noteOn (3, 66, (juce::uint8) 90)) },
              { 1.4, send (juce::MidiMessage::noteOff (3, 66)) },
              { 2.0, send (juce::MidiMessage::controllerEvent (1, 123, 0)) } };
+    // clang-format on
 }
 
 Timeline automationTimeline()
 {
     auto set = [] (const char* id, float value)
-    { return [id, value] (ProcessorHarness& harness, juce::MidiBuffer&) { harness.set (id, value); }; };
+    { return [id, value] (ProcessorHarness& harness, juce::MidiBuffer&)
+      { harness.set (id, value); }; };
 
+    // clang-format off
     return { { 0.3, set ("harm1Interval", 10) }, { 0.5, set ("bypass", 1) },   { 0.8, set ("bypass", 0) },
              { 1.0, set ("mechMode", 2) },       { 1.2, set ("mechFreq", 150) }, { 1.5, set ("mix", 30) },
              { 1.7, set ("formant", 3.0f) },     { 1.8, set ("harm1Interval", 7) }, { 2.0, set ("width", 40) } };
+    // clang-format on
 }
 
 std::vector<Setting> settings()
 {
     std::vector<Setting> list { { "defaults", {}, {} } };
 
+    // clang-format off
     for (int program = 0; program < factoryPresetNames().size(); ++program)
         list.push_back ({ factoryPresetNames()[program].toStdString(),
                           [program] (ProcessorHarness& harness) { harness->setCurrentProgram (program); }, {} });
@@ -114,6 +125,7 @@ std::vector<Setting> settings()
     list.push_back ({ "ring", [] (ProcessorHarness& h) { setAll (h, { { "mechMode", 2 }, { "mechFreq", 97 }, { "mechMix", 70 } }); }, {} });
     list.push_back ({ "midi follow", [] (ProcessorHarness& h) { h.set ("midiFollow", 1); }, midiFollowTimeline() });
     list.push_back ({ "automation", [] (ProcessorHarness& h) { setAll (h, { { "scale", 1 }, { "speed", 30 } }); }, automationTimeline() });
+    // clang-format on
     return list;
 }
 

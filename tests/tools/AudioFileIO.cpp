@@ -45,7 +45,7 @@ bool write (const juce::File& file, const Channels& channels, double sampleRate,
     if (writer == nullptr)
         return false;
 
-    stream.release();
+    (void) stream.release(); // the writer owns the stream now
 
     std::vector<const float*> pointers;
     for (const auto& channel : channels)
