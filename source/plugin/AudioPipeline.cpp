@@ -67,16 +67,15 @@ void VocalynxProcessor::prepareToPlay (double newSampleRate, int)
     if (dryDelay.getDelay() != getLatencySamples())
         setLatencySamples (dryDelay.getDelay());
 
-    mechanicalVoice.prepare (newSampleRate, mechanicalSettings());
     cleanupChain.prepare (newSampleRate);
     detectorSettings.reset();
-
     controlClock.reset();
-    pitchCorrection.reset();
-    harmonies.prepare (newSampleRate);
-    formantShift.prepare (newSampleRate, formantSettings());
-    output.prepare (newSampleRate, outputSettings());
     heldNotes.clear();
+    pitchCorrection.reset();
+    formantShift.prepare (newSampleRate, formantSettings());
+    mechanicalVoice.prepare (newSampleRate, mechanicalSettings());
+    harmonies.prepare (newSampleRate);
+    output.prepare (newSampleRate, outputSettings());
 
     updateStages();
 }
