@@ -6,16 +6,16 @@ void setEverythingOn (VocalynxProcessor& processor)
 {
     const std::pair<const char*, float> settings[] = {
         { "scale", 1.0f },          // Major
-        { "harm1Interval", 9.0f },  // +2 steps
+        { "harm1Interval", (float) harmonyIntervalIndex (+2) },
         { "harm1Level", 60.0f },
         { "harm1Pan", -60.0f },
-        { "harm2Interval", 11.0f }, // +4 steps
+        { "harm2Interval", (float) harmonyIntervalIndex (+4) },
         { "harm2Level", 50.0f },
         { "harm2Pan", 60.0f },
-        { "harm3Interval", 4.0f },  // -3 steps
+        { "harm3Interval", (float) harmonyIntervalIndex (-3) },
         { "harm3Level", 40.0f },
         { "harm3Pan", 0.0f },
-        { "mechMode", 3.0f },       // Comb
+        { "mechMode", (float) mechComb },
         { "mechFreq", 180.0f },
         { "mechMix", 50.0f },
         { "cleanOn", 1.0f },

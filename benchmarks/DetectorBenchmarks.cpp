@@ -1,4 +1,4 @@
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <engine/HarmonyWalk.h>
 #include <engine/PitchCorrection.h>

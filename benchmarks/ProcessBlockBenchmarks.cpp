@@ -1,5 +1,5 @@
 #include "BenchmarkHost.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <engine/PitchShifter.h>
 #include <plugin/VocalynxProcessor.h>

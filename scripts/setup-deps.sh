@@ -23,6 +23,8 @@ packages=(
     xauth
     clang-14
     libclang-rt-14-dev
+    clang-format-14
+    clang-tidy-14
 )
 
 missing=()

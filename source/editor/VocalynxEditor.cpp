@@ -11,7 +11,7 @@ using namespace EditorLayout;
 constexpr int refreshIntervalMs = 16;
 constexpr int tooltipDelayMs = 700;
 constexpr int minimumWidth = 600, minimumHeight = 498, maximumWidth = 1600, maximumHeight = 1328;
-constexpr int scopeScratchSize = 32768;
+constexpr int scopeScratchSize = VocalynxProcessor::scopeCapacity;
 constexpr int uiSizePercents[] = { 75, 100, 125, 150 };
 constexpr int uiSizeTickTolerance = 4;
 

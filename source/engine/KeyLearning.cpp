@@ -1,7 +1,4 @@
-#include "../plugin/VocalynxProcessor.h"
-
-#include "KeyEstimation.h"
-#include "TargetNotes.h"
+#include "KeyLearning.h"
 
 #include <cmath>
 
@@ -10,51 +7,30 @@ namespace
 constexpr double listeningSeconds = 5.0;
 } // namespace
 
-void VocalynxProcessor::startKeyLearn() noexcept
+void KeyLearning::start (double sampleRate) noexcept
 {
-    for (auto& bin : keyHistogram)
+    for (auto& bin : histogram)
         bin.store (0.0f, std::memory_order_relaxed);
 
-    learnCountdown.store ((int32_t) (sampleRate.load (std::memory_order_relaxed) * listeningSeconds), std::memory_order_relaxed);
-    keyResultReady.store (false);
-    keyLearnActive.store (true);
+    samplesToGo.store ((int32_t) (sampleRate * listeningSeconds), std::memory_order_relaxed);
 }
 
-bool VocalynxProcessor::takeKeyResult (int& key, int& mode) noexcept
+void KeyLearning::add (float note, float weight) noexcept
 {
-    if (! keyResultReady.exchange (false))
-        return false;
-
-    key = learnedKey.load();
-    mode = learnedMode.load();
-    return true;
-}
-
-void VocalynxProcessor::addToKeyHistogram (float note, float weight) noexcept
-{
-    // Only the audio thread adds; a restart racing with this addition may lose it.
-    auto& bin = keyHistogram[(size_t) pitchClassOf ((int) std::round (note))];
+    auto& bin = histogram[(size_t) pitchClassOf ((int) std::round (note))];
     bin.store (bin.load (std::memory_order_relaxed) + weight, std::memory_order_relaxed);
 }
 
-void VocalynxProcessor::advanceKeyLearning() noexcept
+bool KeyLearning::advance (int samples) noexcept
 {
-    if (! keyLearnActive.load())
-        return;
+    return samplesToGo.fetch_sub (samples, std::memory_order_relaxed) - samples <= 0;
+}
 
-    if (learnCountdown.fetch_sub (controlInterval, std::memory_order_relaxed) - controlInterval > 0)
-        return;
+std::optional<KeyEstimate> KeyLearning::estimate() const noexcept
+{
+    PitchClassHistogram counts {};
+    for (size_t p = 0; p < counts.size(); ++p)
+        counts[p] = histogram[p].load (std::memory_order_relaxed);
 
-    keyLearnActive.exchange (false);
-
-    PitchClassHistogram histogram {};
-    for (size_t p = 0; p < histogram.size(); ++p)
-        histogram[p] = keyHistogram[p].load (std::memory_order_relaxed);
-
-    if (const auto estimate = estimateKey (histogram))
-    {
-        learnedKey.exchange (estimate->key);
-        learnedMode.exchange (estimate->mode);
-        keyResultReady.store (true);
-    }
+    return estimateKey (counts);
 }

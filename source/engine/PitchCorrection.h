@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlClock.h"
 #include "TargetNotes.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ public:
     // Values for one update, in the units of the parameters.
     struct Settings
     {
-        float tickMs = 32000.0f / 48000.0f;  // duration of one update
+        float tickMs = controlIntervalMs (48000.0);  // duration of one update
         float referenceHz = 440.0f;
         float correctionPercent = 100.0f;
         float speedMs = 0.0f;
@@ -49,11 +50,8 @@ public:
     bool isInTune (bool detectorVoiced) const noexcept { return isInTune (detectorVoiced, currentTarget, outputNote); }
 
     float getInputNote() const noexcept { return inputNote; }
-    float getSlowNote() const noexcept { return slowNote; }
     float getOutputNote() const noexcept { return outputNote; }
     float getCurrentTarget() const noexcept { return currentTarget; }
-    float getGlideValue() const noexcept { return glideValue; }
-    float getNoteAge() const noexcept { return noteAge; }
     float getAppliedShift() const noexcept { return appliedShift; }
     float getMainRatio() const noexcept { return mainRatio; }
 

@@ -74,7 +74,7 @@ public:
     float peak = 0.0f;
     float level = 0.0f;
     float target = -1.0f;
-    uint16_t scaleMask = 0x0FFF;
+    uint16_t scaleMask = allPitchClasses;
 
 private:
     void measurePeak() noexcept;

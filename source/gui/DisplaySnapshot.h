@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../engine/TargetNotes.h"
+
 #include <cstdint>
 
 namespace vocalynx
@@ -14,6 +16,6 @@ struct DisplaySnapshot
     float targetNote = -1.0f;     // -1 when there is no target
     bool voiced = false;
     bool inTune = false;
-    uint16_t scaleMask = 0x0FFF;  // bit n = pitch class n allowed
+    uint16_t scaleMask = allPitchClasses;  // bit n = pitch class n allowed
 };
 } // namespace vocalynx

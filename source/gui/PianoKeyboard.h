@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../engine/TargetNotes.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -14,7 +16,6 @@ class PianoKeyboard : public juce::Component
 {
 public:
     static constexpr int numKeys = 20;
-    static constexpr uint16_t allPitchClasses = 0x0FFF;
     static constexpr int noHighlight = -1;
 
     PianoKeyboard() = default;

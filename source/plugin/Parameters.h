@@ -47,6 +47,9 @@ inline constexpr int parameterVersionHint = 1;
 // Index of the "Off" entry in the harmony interval list; entry i means i - 7 scale steps.
 inline constexpr int harmonyOffIndex = 7;
 
+// The harmony interval list's entry for a number of scale steps (-7 ... +7).
+constexpr int harmonyIntervalIndex (int steps) noexcept { return harmonyOffIndex + steps; }
+
 // Shared static lists, built once on first use.
 const juce::StringArray& noteNames();
 const juce::StringArray& scaleNames();

@@ -1,5 +1,7 @@
 #include "VocalynxProcessor.h"
 
+#include "../engine/MechanicalMode.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -20,13 +22,21 @@ std::vector<PresetValue> factoryPresetValues (int index)
     {
         case 0: return { { correction, 75 }, { speed, 60 }, { noteTrans, 80 }, { human, 40 }, { flex, 15 } };
         case 1: return { { correction, 100 }, { speed, 0 }, { noteTrans, 0 }, { tighten, 80 } };
-        case 2: return { { mechMode, 1 }, { mechMix, 100 }, { drive, 15 } };
+        case 2: return { { mechMode, mechRobot }, { mechMix, 100 }, { drive, 15 } };
         case 3: return { { correction, 85 }, { speed, 25 }, { noteTrans, 40 }, { human, 20 }, { vibrato, 12 } };
         case 4:
-            return { { correction, 90 },          { speed, 20 },            { harmIntervalId (0), 9 },
-                     { harmLevelId (0), 60 },     { harmPanId (0), -60 },   { harmIntervalId (1), 11 },
-                     { harmLevelId (1), 50 },     { harmPanId (1), 60 },    { harmIntervalId (2), 4 },
-                     { harmLevelId (2), 40 },     { harmPanId (2), 0 },     { width, 140 } };
+            return { { correction, 90 },
+                     { speed, 20 },
+                     { harmIntervalId (0), harmonyIntervalIndex (+2) },
+                     { harmLevelId (0), 60 },
+                     { harmPanId (0), -60 },
+                     { harmIntervalId (1), harmonyIntervalIndex (+4) },
+                     { harmLevelId (1), 50 },
+                     { harmPanId (1), 60 },
+                     { harmIntervalId (2), harmonyIntervalIndex (-3) },
+                     { harmLevelId (2), 40 },
+                     { harmPanId (2), 0 },
+                     { width, 140 } };
         default: return {};
     }
 }

@@ -17,7 +17,6 @@ VocalynxProcessor::VocalynxProcessor()
       apvts (*this, nullptr, stateType, createParameterLayout())
 {
     cacheRawParameters();
-    scopeBuffer.assign ((size_t) scopeCapacity, 0.0f);
 }
 
 VocalynxProcessor::~VocalynxProcessor() = default;

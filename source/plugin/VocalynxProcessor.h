@@ -1,9 +1,19 @@
 #pragma once
 
-#include "../engine/Biquad.h"
+#include "../engine/CleanupChain.h"
+#include "../engine/ControlClock.h"
+#include "../engine/DetectorSettings.h"
+#include "../engine/DryDelay.h"
+#include "../engine/FormantShift.h"
+#include "../engine/HarmonyMix.h"
+#include "../engine/HeldNoteStack.h"
+#include "../engine/KeyLearning.h"
+#include "../engine/MechanicalVoice.h"
+#include "../engine/OutputStage.h"
 #include "../engine/PitchCorrection.h"
 #include "../engine/PitchDetector.h"
 #include "../engine/PitchShifter.h"
+#include "../engine/ScopeStream.h"
 #include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,7 +21,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 const juce::StringArray& factoryPresetNames();
 
@@ -21,9 +30,7 @@ const juce::StringArray& factoryPresetNames();
 class VocalynxProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int scopeCapacity = 32768;
-    static constexpr int maxHeldNotes = 16;
-    static constexpr int controlInterval = 32; // samples between two correction updates
+    static constexpr int scopeCapacity = ScopeStream::capacity;
     // Type of the parameter tree, and so the root of every saved state. A
     // constant, because the tree itself is replaced under the framework's lock
     // while other threads check incoming states against it.
@@ -133,92 +140,48 @@ private:
         std::array<std::atomic<float>*, numPitchClasses> noteEn {};
     };
 
-    // Values read once per block by the per-sample loop.
-    struct BlockSettings
-    {
-        bool cleanOn = false;
-        bool humOn = false;
-        float gateAmount = 0.0f;
-        float gateThreshold = 0.0f;
-        float gateRelease = 0.0f;
-        float gateOpen = 0.0f;
-        float gateClose = 0.0f;
-        bool formantPreserveOn = true;
-        int mechMode = 0;
-        float ringIncrement = 0.0f;
-        int combDelay = 1;
-        std::array<float, numHarmonyVoices> panL {};
-        std::array<float, numHarmonyVoices> panR {};
-    };
-
     static float read (const std::atomic<float>* parameter) noexcept { return parameter->load (std::memory_order_relaxed); }
 
     void cacheRawParameters();
     juce::ValueTree copyCurrentState();
 
-    // Audio pipeline
-    void handleMidi (const juce::MidiBuffer& midi) noexcept;
-    void noteOn (int note) noexcept;
-    void noteOff (int note) noexcept;
-    void updateBlockSettings() noexcept;
-    BlockSettings readBlockSettings() const noexcept;
-    void setSmootherTargets() noexcept;
-    float cleanSample (float x, const BlockSettings& settings) noexcept;
-    float applyMechanicalMode (float v, float mixAmount, const BlockSettings& settings) noexcept;
-    void mixHarmonies (float& left, float& right, float formantRate, const BlockSettings& settings) noexcept;
+    // Audio pipeline: each stage's settings as the parameters give them.
+    CleanupChain::Settings cleanupSettings() const noexcept;
+    MechanicalVoice::Settings mechanicalSettings() const noexcept;
+    HarmonyMix::Settings harmonySettings() const noexcept;
+    FormantShift::Settings formantSettings() const noexcept;
+    OutputStage::Settings outputSettings() const noexcept;
+    void updateStages() noexcept;
+    float renderMainVoice() noexcept;
+
+    // Control rate
     void updateCorrection() noexcept;
     PitchCorrection::Settings readCorrectionSettings() const noexcept;
-    void updateHarmonyRatios() noexcept;
+    std::array<int, HarmonyMix::numVoices> harmonySteps() const noexcept;
     void publishSnapshot (bool voiced, float f0) noexcept;
-    void addToKeyHistogram (float note, float weight) noexcept;
     void advanceKeyLearning() noexcept;
-    void pushScope (const float* samples, int count) noexcept;
+
+    static_assert (HarmonyMix::numVoices == numHarmonyVoices);
 
     RawParameters raw;
+    std::atomic<double> sampleRate { 48000.0 };
 
+    // The stages, in the order the audio passes through them.
+    DryDelay dryDelay;
+    CleanupChain cleanupChain;
+    DetectorSettings detectorSettings;
     PitchDetector detector;
     PitchShifter shifter;
-
-    Biquad lowCutFilter;
-    std::array<Biquad, 3> humNotches;
-
-    std::atomic<double> sampleRate { 48000.0 };
-    int dryDelay = 0;
-    std::vector<float> dryDelayL, dryDelayR;
-    int dryMask = 0;
-    int dryWrite = 0;
-
-    std::vector<float> combBuffer;
-    int combIndex = 0;
-    double ringPhase = 0.0;
-
-    float lastLowCut = -1.0f;
-    int lastHumChoice = -1;
-    int lastVoiceType = -1;
-    float gateEnv = 0.0f;
-    float gateGain = 1.0f;
-
-    int tickCounter = 0;
-    uint16_t cachedScaleMask = 0x0FFF;
-
+    ControlClock controlClock;
+    uint16_t blockScaleMask = allPitchClasses;
+    HeldNoteStack heldNotes;
     PitchCorrection pitchCorrection;
-
-    std::array<bool, numHarmonyVoices> harmEnabled {};
-    std::array<float, numHarmonyVoices> harmRatio { 1.0f, 1.0f, 1.0f };
-
-    juce::SmoothedValue<float> mixSmooth, bypassSmooth, formantSmooth, driveSmooth, widthSmooth, mechMixSmooth;
-    std::array<juce::SmoothedValue<float>, numHarmonyVoices> harmLevelSmooth;
-
-    std::array<int32_t, maxHeldNotes> heldNotes {};
-    int32_t heldCount = 0;
-
-    // Written by startKeyLearn while the audio thread may be adding, hence
-    // atomics; relaxed order is enough.
-    std::array<std::atomic<float>, numPitchClasses> keyHistogram {};
-    std::atomic<int32_t> learnCountdown { 0 };
-
-    juce::AbstractFifo scopeFifo { scopeCapacity };
-    std::vector<float> scopeBuffer;
+    KeyLearning keyLearning;
+    FormantShift formantShift;
+    MechanicalVoice mechanicalVoice;
+    HarmonyMix harmonies;
+    OutputStage output;
+    ScopeStream scope;
 
     // The host and the editor's preset menu may change programs on different threads.
     std::atomic<int> currentProgram { 0 };

@@ -1,7 +1,7 @@
 #include "support/EditorProbe.h"
 #include "support/HostClosedEditor.h"
 #include "support/ProcessorHarness.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <editor/VocalynxEditor.h>
 #include <gui/InfoText.h>

@@ -1,5 +1,5 @@
 #include "support/ProcessorHarness.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <engine/PitchCorrection.h>
 

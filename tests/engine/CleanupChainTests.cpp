@@ -1,26 +1,20 @@
 #include "support/ConfiguredHarness.h"
 #include "support/SignalAnalysis.h"
-#include "support/VoiceSignal.h"
+#include "support/Tone.h"
+#include <VoiceSignal.h>
 
 #include <engine/Biquad.h>
+#include <engine/CleanupChain.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace
 {
 constexpr double fs48k = 48000.0;
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr int latencyAt48k = 1204;
-
-std::vector<float> sine (double hz, double seconds, float peak)
-{
-    std::vector<float> out ((size_t) std::lround (seconds * fs48k));
-    for (size_t n = 0; n < out.size(); ++n)
-        out[n] = peak * (float) std::sin (twoPi * hz * (double) n / fs48k);
-    return out;
-}
 
 float fromDecibels (double db)
 {
@@ -63,6 +57,35 @@ double highPassDb (double hz, double cutoffHz, double q)
     const double x = hz / cutoffHz;
     return analysis::toDecibels (x * x / std::sqrt ((1.0 - x * x) * (1.0 - x * x) + (x / q) * (x / q)));
 }
+
+// The chain on its own, so that what it does to a voice is measured without
+// the shifter's resynthesis in the way.
+std::vector<float> throughChain (const std::vector<float>& input, const CleanupChain::Settings& settings)
+{
+    CleanupChain chain;
+    chain.prepare (fs48k);
+    chain.update (settings);
+
+    std::vector<float> output (input.size());
+    for (size_t n = 0; n < input.size(); ++n)
+        output[n] = chain.process (input[n]);
+    return output;
+}
+
+std::vector<float> added (std::vector<float> a, const std::vector<float>& b)
+{
+    for (size_t n = 0; n < a.size(); ++n)
+        a[n] += b[n];
+    return a;
+}
+
+voice::Style steadyVoiceStyle()
+{
+    voice::Style style;
+    style.sampleRate = fs48k;
+    style.rms = 0.1f;
+    return style;
+}
 } // namespace
 
 TEST (HumNotches, RemoveTheMainsFrequencyAndItsHarmonicsOnly)
@@ -92,7 +115,7 @@ TEST (HumNotches, RemoveTheMainsFrequencyAndItsHarmonicsOnly)
     // shifter passes them as a plain delay.
     for (const auto& c : cases)
     {
-        const auto input = sine (c.toneHz, 2.5, 0.01f);
+        const auto input = tone::sine (tone::Frequency { c.toneHz }, tone::Peak { 0.01f }, tone::Duration { 2.5 });
         const double change = levelChangeDb (input, { { "hum", (float) c.humChoice }, { "sensitivity", 0.0f } }, 72000, 48000);
         const double lowCutLoss = highPassDb (c.toneHz, 20.0, 0.707);
 
@@ -115,12 +138,12 @@ TEST (LowCut, IsASecondOrderHighPassAtItsFrequency)
     for (const auto& c : { Case { 100.0, 50.0 }, Case { 100.0, 25.0 }, Case { 100.0, 100.0 }, Case { 100.0, 400.0 }, Case { 400.0, 200.0 },
                            Case { 20.0, 30.0 } })
     {
-        const auto input = sine (c.toneHz, 2.0, 0.01f);
+        const auto input = tone::sine (tone::Frequency { c.toneHz }, tone::Peak { 0.01f }, tone::Duration { 2.0 });
         const double change = levelChangeDb (input, { { "lowCut", (float) c.cutoffHz }, { "sensitivity", 0.0f } }, 48000, 48000);
         EXPECT_NEAR (change, highPassDb (c.toneHz, c.cutoffHz, 0.707), 0.3) << c.cutoffHz << " Hz cut, " << c.toneHz << " Hz tone";
     }
 
-    const auto fifty = sine (50.0, 2.0, 0.01f);
+    const auto fifty = tone::sine (tone::Frequency { 50.0 }, tone::Peak { 0.01f }, tone::Duration { 2.0 });
     const double at50 = levelChangeDb (fifty, { { "lowCut", 100.0f }, { "sensitivity", 0.0f } }, 48000, 48000);
     EXPECT_NEAR (at50, -12.0, 0.5) << "a 100 Hz low cut takes about 12 dB off 50 Hz";
 }
@@ -145,7 +168,7 @@ TEST (Gate, HoldsQuietInputAt34dBDownAndPassesLouderInput)
 
     for (const auto& c : cases)
     {
-        const auto input = sine (200.0, 1.5, fromDecibels (c.peakDbfs));
+        const auto input = tone::sine (tone::Frequency { 200.0 }, tone::Peak { fromDecibels (c.peakDbfs) }, tone::Duration { 1.5 });
         const double change = levelChangeDb (input, { { "cleanup", c.cleanupPercent } }, 36000, 24000);
         EXPECT_NEAR (change, c.expectedDb, 0.3) << "cleanup " << c.cleanupPercent << " %, input peak " << c.peakDbfs << " dBFS";
     }
@@ -153,8 +176,8 @@ TEST (Gate, HoldsQuietInputAt34dBDownAndPassesLouderInput)
 
 TEST (Gate, OpensWithinAFewMillisecondsOfLoudInput)
 {
-    auto input = sine (200.0, 1.0, fromDecibels (-60.0));
-    const auto loud = sine (200.0, 0.5, fromDecibels (-20.0));
+    auto input = tone::sine (tone::Frequency { 200.0 }, tone::Peak { fromDecibels (-60.0) }, tone::Duration { 1.0 });
+    const auto loud = tone::sine (tone::Frequency { 200.0 }, tone::Peak { fromDecibels (-20.0) }, tone::Duration { 0.5 });
     const size_t onset = input.size();
     input.insert (input.end(), loud.begin(), loud.end());
 
@@ -175,7 +198,7 @@ TEST (Gate, OpensWithinAFewMillisecondsOfLoudInput)
 
 TEST (CleanupChain, SettingsChangeTheFiltersAtTheNextBlock)
 {
-    const auto input = sine (50.0, 3.5, 0.01f);
+    const auto input = tone::sine (tone::Frequency { 50.0 }, tone::Peak { 0.01f }, tone::Duration { 3.5 });
     const int switchAt = 512 * 94;   // about 1 s
 
     const auto out = wetOutput (input, { { "cleanOn", 1.0f }, { "hum", 2.0f }, { "sensitivity", 0.0f } },
@@ -207,7 +230,7 @@ TEST (CleanupChain, SwitchedOffItLeavesTheVoiceAlone)
 
 TEST (CleanupChain, NeverTouchesTheDryPath)
 {
-    const auto left = sine (50.0, 1.0, 0.01f);
+    const auto left = tone::sine (tone::Frequency { 50.0 }, tone::Peak { 0.01f }, tone::Duration { 1.0 });
     voice::Style style;
     style.rms = 0.003f;
     const auto right = voice::steadyVoice (120.0f, 1.0, style);
@@ -257,4 +280,80 @@ TEST (FilterDesign, KeepsTheFrequencyBetween5HzAndJustBelowNyquist)
             EXPECT_LT (std::abs (requested.a2), 1.0f) << c.name << ": the limited design stays stable";
         }
     }
+}
+
+TEST (CleanupChainStage, TakesHumAndRumbleOutOfAVoiceAndKeepsItsHarmonics)
+{
+    struct Case
+    {
+        const char* name;
+        int humChoice;
+        double mainsHz;
+    };
+
+    constexpr double voiceHz = 196.7;
+    constexpr double rumbleHz = 23.3;
+    constexpr double seconds = 3.0;
+
+    for (const auto& c : { Case { "50 Hz mains", 1, 50.0 }, Case { "60 Hz mains", 2, 60.0 } })
+    {
+        auto input = voice::steadyVoice ((float) voiceHz, seconds, steadyVoiceStyle());
+        for (int h = 1; h <= 3; ++h)
+            input = added (input, tone::sine (tone::Frequency { c.mainsHz * h }, tone::Peak { 0.02f / (float) h }, tone::Duration { seconds }));
+        input = added (input, tone::sine (tone::Frequency { rumbleHz }, tone::Peak { 0.03f }, tone::Duration { seconds }));
+
+        const CleanupChain::Settings settings { true, 90.0f, c.humChoice, 0.0f };
+        const auto output = throughChain (input, settings);
+
+        // The notches ring for about 0.2 s; the second half is settled.
+        const size_t from = (size_t) (1.5 * fs48k);
+        const size_t length = input.size() - from;
+        auto changeDb = [&] (double hz)
+        {
+            return analysis::toDecibels (analysis::toneAmplitude ({ output, from, length }, fs48k, hz)
+                                         / analysis::toneAmplitude ({ input, from, length }, fs48k, hz));
+        };
+
+        for (int h = 1; h <= 3; ++h)
+            EXPECT_LT (changeDb (c.mainsHz * h), -30.0) << c.name << ": hum harmonic " << h;
+
+        EXPECT_LT (changeDb (rumbleHz), -20.0) << c.name << ": rumble";
+
+        for (int k = 1; k <= 6; ++k)
+            EXPECT_NEAR (changeDb (voiceHz * k), 0.0, 0.5) << c.name << ": voice harmonic " << k;
+    }
+}
+
+TEST (CleanupChainStage, GatesTheNoiseBetweenPhrasesAndLeavesThePhrasesAlone)
+{
+    constexpr double phraseSeconds = 0.8;
+    constexpr double restSeconds = 1.0;
+    constexpr float noiseRms = 1.0e-4f; // -80 dBFS, below the gate's threshold at 50 %
+
+    const auto phrase = voice::steadyVoice (203.1f, phraseSeconds, steadyVoiceStyle());
+    std::vector<float> input (phrase);
+    input.resize (input.size() + (size_t) (restSeconds * fs48k), 0.0f);
+    input.insert (input.end(), phrase.begin(), phrase.end());
+
+    std::mt19937 random (7);
+    std::normal_distribution<float> noise (0.0f, noiseRms);
+    for (auto& x : input)
+        x += noise (random);
+
+    const auto output = throughChain (input, { true, 20.0f, 0, 50.0f });
+    auto changeDb = [&] (double startSeconds, double seconds)
+    {
+        const analysis::Span in { input, (size_t) (startSeconds * fs48k), (size_t) (seconds * fs48k) };
+        const analysis::Span out { output, in.start, in.length };
+        return analysis::toDecibels (analysis::rms (out) / analysis::rms (in));
+    };
+
+    EXPECT_NEAR (changeDb (0.0, phraseSeconds), 0.0, 0.1) << "first phrase";
+    EXPECT_NEAR (changeDb (phraseSeconds + restSeconds + 0.02, phraseSeconds - 0.02), 0.0, 0.1) << "second phrase, once open";
+
+    // The envelope lets go within about 250 ms and the gain closes in 80 ms
+    // steps toward -34 dB, not toward silence.
+    const double restLevelDb = changeDb (phraseSeconds + 0.75, 0.2);
+    EXPECT_LT (restLevelDb, -30.0) << "rest";
+    EXPECT_GT (restLevelDb, -36.0) << "rest";
 }

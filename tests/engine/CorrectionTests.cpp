@@ -10,7 +10,7 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr float referenceHz = 440.0f;
-const float tickMs = 32000.0f / 48000.0f; // one update at 48 kHz
+const float tickMs = controlIntervalMs (48000.0); // one update at 48 kHz
 
 float hzOf (float note) { return referenceHz * std::exp2 ((note - 69.0f) / 12.0f); }
 

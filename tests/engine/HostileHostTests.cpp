@@ -1,7 +1,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ConfiguredHarness.h"
 #include "support/SignalAnalysis.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "support/ProcessorHarness.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
+#include <engine/ControlClock.h>
 #include <engine/KeyEstimation.h>
 
 #include <gtest/gtest.h>
@@ -160,11 +161,11 @@ TEST (KeyLearning, ListensForExactlyFiveSecondsOfProcessedAudio)
         harness->startKeyLearn();
 
         const auto listening = (int) (rate * 5.0);
-        const int lastUpdateBefore = (listening - 1) / VocalynxProcessor::controlInterval * VocalynxProcessor::controlInterval;
+        const int lastUpdateBefore = (listening - 1) / controlInterval * controlInterval;
         harness.process (copies (std::vector<float> ((size_t) lastUpdateBefore, 0.0f), 2));
         EXPECT_TRUE (harness->keyLearnActive.load()) << rate;
 
-        harness.process (copies (std::vector<float> ((size_t) VocalynxProcessor::controlInterval, 0.0f), 2));
+        harness.process (copies (std::vector<float> ((size_t) controlInterval, 0.0f), 2));
         EXPECT_FALSE (harness->keyLearnActive.load()) << rate;
     }
 }

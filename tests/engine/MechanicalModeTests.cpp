@@ -1,6 +1,6 @@
 #include "support/ConfiguredHarness.h"
 #include "support/SignalAnalysis.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <gtest/gtest.h>
 
@@ -214,7 +214,8 @@ TEST (CombFilter, BufferStandsStillWhileAnotherModeIsSelected)
     {
         const int sinceImpulse = combTime (n) - (int) first;
         const bool onEcho = sinceImpulse % delay == 0;
-        const float expected = onEcho ? combOutputGain * amplitude * std::pow (combFeedback, (float) (sinceImpulse / delay)) : 0.0f;
+        const int echo = sinceImpulse / delay;
+        const float expected = onEcho ? combOutputGain * amplitude * std::pow (combFeedback, (float) echo) : 0.0f;
         ASSERT_NEAR (out[(size_t) n], expected, 1e-6f) << "sample " << n;
         echoesAfterThePause += onEcho ? 1 : 0;
     }

@@ -1,5 +1,5 @@
 #include "support/ConfiguredHarness.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <gtest/gtest.h>
 

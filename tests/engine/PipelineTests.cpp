@@ -1,5 +1,5 @@
 #include "support/ProcessorHarness.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,7 @@ TEST (MidiNoteStack, TracksTheMostRecentHeldNote)
     };
 
     std::vector<juce::MidiMessage> seventeenNotes;
+    seventeenNotes.reserve (17);
     for (int i = 0; i < 17; ++i)
         seventeenNotes.push_back (on (40 + i));
     auto seventeenThenOffOfLast = seventeenNotes;

@@ -1,5 +1,6 @@
 #include "support/PitchTruth.h"
-#include "support/VoiceSignal.h"
+#include "support/Tone.h"
+#include <VoiceSignal.h>
 
 #include <engine/PitchDetector.h>
 
@@ -71,14 +72,6 @@ std::vector<Analysis> runDetector (PitchDetector& detector, const std::vector<fl
     }
 
     return analyses;
-}
-
-std::vector<float> sine (float hz, float peak, double seconds, double sampleRate)
-{
-    std::vector<float> signal ((std::size_t) std::lround (seconds * sampleRate));
-    for (std::size_t n = 0; n < signal.size(); ++n)
-        signal[n] = peak * (float) std::sin (twoPi * hz * (double) n / sampleRate);
-    return signal;
 }
 
 std::vector<float> silence (double seconds, double sampleRate)
@@ -215,7 +208,7 @@ TEST (PitchDetectorSizes, BeforePrepareHoldsTheDefaultsAndIgnoresInput)
     EXPECT_FLOAT_EQ (detector.getYinThreshold(), 0.2f);
     EXPECT_FLOAT_EQ (detector.getRmsThreshold(), 0.001f);
 
-    for (const float x : sine (440.0f, 0.5f, 0.1, 48000.0))
+    for (const float x : tone::sine (tone::Frequency { 440.0f }, tone::Peak { 0.5f }, tone::Duration { 0.1 }))
         detector.push (x);
 
     EXPECT_FALSE (detector.isVoiced());
@@ -249,7 +242,7 @@ TEST (PitchDetectorSensitivity, SetsBothThresholds)
 TEST (PitchDetector, SineIsVoicedWithinAFewAnalysesAndAccurate)
 {
     auto detector = preparedDetector (48000.0, tenor);
-    const auto signal = joined (silence (0.1, 48000.0), sine (440.0f, 0.1f, 0.5, 48000.0));
+    const auto signal = joined (silence (0.1, 48000.0), tone::sine (tone::Frequency { 440.0f }, tone::Peak { 0.1f }, tone::Duration { 0.5 }));
     const auto onset = (std::size_t) 4800;
     const auto analyses = runDetector (detector, signal);
 
@@ -359,7 +352,7 @@ TEST (PitchDetector, LevelGateFollowsSensitivity)
         auto detector = preparedDetector (48000.0, tenor, c.sensitivity);
         auto style = voiceStyle (48000.0, dbToGain (c.levelDb));
         style.breathLevel = 0.0f;
-        const auto signal = c.voiceLike ? voice::steadyVoice (220.0f, 0.3, style) : sine (440.0f, dbToGain (c.levelDb), 0.3, 48000.0);
+        const auto signal = c.voiceLike ? voice::steadyVoice (220.0f, 0.3, style) : tone::sine (tone::Frequency { 440.0f }, tone::Peak { dbToGain (c.levelDb) }, tone::Duration { 0.3 });
         const auto steady = analysesAfter (runDetector (detector, signal), 0, windowInSamples (detector));
 
         ASSERT_FALSE (steady.empty()) << c.name;

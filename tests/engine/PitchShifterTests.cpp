@@ -1,5 +1,6 @@
 #include "support/SignalAnalysis.h"
-#include "support/VoiceSignal.h"
+#include "support/Tone.h"
+#include <VoiceSignal.h>
 
 #include <engine/PitchShifter.h>
 
@@ -58,14 +59,6 @@ std::vector<int64_t> marksFor (const std::vector<float>& input, double sampleRat
             marks.push_back (shifter.getLastMark());
     }
     return marks;
-}
-
-std::vector<float> sine (double hz, double seconds, double sampleRate, float amplitude = 0.5f)
-{
-    std::vector<float> out ((size_t) std::lround (seconds * sampleRate));
-    for (size_t n = 0; n < out.size(); ++n)
-        out[n] = amplitude * (float) std::sin (twoPi * hz * (double) n / sampleRate);
-    return out;
 }
 
 std::vector<float> noise (double seconds, double sampleRate, uint32_t seed)
@@ -324,9 +317,9 @@ TEST (PitchShifter, VoicedMarksFollowTheMainPeakOncePerPeriod)
     const Case cases[] = {
         { "voice at 200 Hz", voice::steadyVoice (200.0f, 1.0, styleWith (voice::vowelA())), 240.0f, 240 },
         { "voice at 100 Hz", voice::steadyVoice (100.0f, 1.0, styleWith (voice::vowelO())), 480.0f, 480 },
-        { "sine at the shortest period", sine (3000.0, 0.5, fs48k), 16.0f, 16 },
-        { "period below the shortest", sine (3000.0, 0.5, fs48k), 5.0f, 16 },
-        { "period above the longest", sine (50.0, 1.0, fs48k), 5000.0f, 960 },
+        { "sine at the shortest period", tone::sine (tone::Frequency { 3000.0 }, tone::Peak { 0.5f }, tone::Duration { 0.5 }, tone::SampleRate { fs48k }), 16.0f, 16 },
+        { "period below the shortest", tone::sine (tone::Frequency { 3000.0 }, tone::Peak { 0.5f }, tone::Duration { 0.5 }, tone::SampleRate { fs48k }), 5.0f, 16 },
+        { "period above the longest", tone::sine (tone::Frequency { 50.0 }, tone::Peak { 0.5f }, tone::Duration { 1.0 }, tone::SampleRate { fs48k }), 5000.0f, 960 },
     };
 
     for (const auto& c : cases)
@@ -491,7 +484,7 @@ TEST (PitchShifter, SixteenGrainCapSkipsOnsetsWithoutError)
 
 TEST (PitchShifter, ShortestPeriodGivesShortGrainsThatStillReproduceTheInput)
 {
-    const auto input = sine (3000.0, 0.5, fs48k);
+    const auto input = tone::sine (tone::Frequency { 3000.0 }, tone::Peak { 0.5f }, tone::Duration { 0.5 }, tone::SampleRate { fs48k });
     Drive drive;
     drive.period = 16.0f;
 

@@ -1,6 +1,6 @@
 #include "support/HardVoiceTakes.h"
 #include "support/PitchTruth.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <engine/PitchDetector.h>
 #include <engine/VoiceRanges.h>

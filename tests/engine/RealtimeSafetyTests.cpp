@@ -1,5 +1,5 @@
 #include "support/AllocationCounter.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <plugin/VocalynxProcessor.h>
 

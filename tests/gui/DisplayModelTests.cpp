@@ -1,5 +1,6 @@
 #include "support/AllocationCounter.h"
-#include "support/VoiceSignal.h"
+#include "support/Tone.h"
+#include <VoiceSignal.h>
 
 #include <gui/DisplayModel.h>
 
@@ -13,14 +14,6 @@ using vocalynx::DisplaySnapshot;
 namespace
 {
 constexpr int samplesPerTick = 768; // 16 ms at 48 kHz
-
-std::vector<float> sine (double hz, float amplitude, int count, double sampleRate)
-{
-    std::vector<float> samples ((size_t) count);
-    for (int i = 0; i < count; ++i)
-        samples[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate);
-    return samples;
-}
 
 DisplaySnapshot voicedAt (float note, float target = -1.0f)
 {
@@ -132,7 +125,7 @@ TEST (DisplayModel, SpectrumReadsZeroDecibelsForAHalfScaleSine)
         DisplayModel model;
         model.sampleRate = c.sampleRate;
         const auto hz = bin * c.sampleRate / DisplayModel::ringSize;
-        tick (model, sine (hz, 0.5f * juce::Decibels::decibelsToGain (c.gainDb), DisplayModel::ringSize, c.sampleRate));
+        tick (model, tone::sine (tone::Frequency { hz }, tone::Peak { 0.5f * juce::Decibels::decibelsToGain (c.gainDb) }, tone::Length { DisplayModel::ringSize }, tone::SampleRate { c.sampleRate }));
 
         const auto name = juce::String (c.sampleRate) + " Hz, " + juce::String (c.gainDb) + " dB";
         const auto band = bandHoldingBin (model, bin);
@@ -193,7 +186,7 @@ TEST (DisplayModel, BarsFallAndPeaksHoldThenFall)
     for (const auto& c : checkpoints)
     {
         DisplayModel model;
-        tick (model, sine (bin * 48000.0 / DisplayModel::ringSize, 0.5f, DisplayModel::ringSize, 48000.0));
+        tick (model, tone::sine (tone::Frequency { bin * 48000.0 / DisplayModel::ringSize }, tone::Peak { 0.5f }, tone::Length { DisplayModel::ringSize }));
         const auto band = (size_t) bandHoldingBin (model, bin);
         model.bandLevel[band] = 1.0f;
         model.bandPeak[band] = 1.0f;
@@ -362,7 +355,7 @@ TEST (DisplayModel, ScopeGainFollowsThePeak)
     for (const auto& c : cases)
     {
         DisplayModel model;
-        const auto samples = sine (187.5, c.amplitude, DisplayModel::scopeLength, 48000.0);
+        const auto samples = tone::sine (tone::Frequency { 187.5 }, tone::Peak { c.amplitude }, tone::Length { DisplayModel::scopeLength });
 
         for (int i = 0; i < c.ticks; ++i)
             tick (model, samples);

@@ -99,7 +99,7 @@ TEST (PianoKeyboard, ClicksReportThePitchClassBlackKeysFirst)
         keyboard.mouseDown (mouseEvent (keyboard, { c.x, c.y }));
 
         EXPECT_EQ (reported, c.expected < 0 ? std::vector<int> {} : std::vector<int> { c.expected }) << c.name;
-        EXPECT_EQ (keyboard.getNoteMask(), vocalynx::PianoKeyboard::allPitchClasses) << c.name << ": a click changed the look";
+        EXPECT_EQ (keyboard.getNoteMask(), allPitchClasses) << c.name << ": a click changed the look";
     }
 
     vocalynx::PianoKeyboard silent;

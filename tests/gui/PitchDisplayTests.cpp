@@ -1,5 +1,5 @@
 #include "GuiTestSupport.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <gui/Palette.h>
 #include <gui/PitchDisplay.h>

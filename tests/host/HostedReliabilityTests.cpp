@@ -2,7 +2,7 @@
 #include "ScreenCapture.h"
 #include "support/HostClosedEditor.h"
 #include "support/SignalAnalysis.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <gtest/gtest.h>
 

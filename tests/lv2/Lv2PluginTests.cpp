@@ -1,6 +1,6 @@
 #include "Lv2Host.h"
 #include "support/SignalAnalysis.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <gtest/gtest.h>
 

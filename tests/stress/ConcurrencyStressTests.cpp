@@ -2,7 +2,7 @@
 #include "support/HostClosedEditor.h"
 #include "support/ProcessorChecks.h"
 #include "support/SignalAnalysis.h"
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <editor/VocalynxEditor.h>
 #include <plugin/VocalynxProcessor.h>

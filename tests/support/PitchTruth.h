@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <cstddef>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "ProcessorChecks.h"
 
-#include "VoiceSignal.h"
+#include <VoiceSignal.h>
 
 #include <cmath>
 

@@ -63,7 +63,7 @@ void expectSameLayout (const audiofile::Contents& output, const audiofile::Conte
     EXPECT_EQ (output.length(), input.length());
 }
 
-ToolProcess::Outcome renderTool (std::vector<std::string> arguments)
+ToolProcess::Outcome renderTool (const std::vector<std::string>& arguments)
 {
     return ToolProcess::run (arguments);
 }

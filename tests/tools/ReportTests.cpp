@@ -4,7 +4,7 @@
 #include "TestTakes.h"
 #include "ToolProcess.h"
 
-#include <support/VoiceSignal.h>
+#include <VoiceSignal.h>
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,6 +1,6 @@
 #include "TestTakes.h"
 
-#include "support/VoiceSignal.h"
+#include <VoiceSignal.h>
 
 namespace takes
 {

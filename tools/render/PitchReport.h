@@ -2,6 +2,7 @@
 
 #include "PitchFrame.h"
 
+#include <engine/TargetNotes.h>
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -15,7 +16,7 @@ struct ReportHeading
     juce::String takeName;
     juce::String keyName;
     juce::String scaleName;
-    uint16_t scaleMask = 0x0FFF;   // bit p set: pitch class p (0 = C) is allowed
+    uint16_t scaleMask = allPitchClasses;   // bit p set: pitch class p (0 = C) is allowed
     bool midiFollow = false;
     double durationSeconds = 0.0;
 };

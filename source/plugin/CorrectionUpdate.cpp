@@ -1,8 +1,4 @@
-#include "../plugin/VocalynxProcessor.h"
-
-#include "HarmonyWalk.h"
-#include "MechanicalMode.h"
-#include "TargetNotes.h"
+#include "VocalynxProcessor.h"
 
 uint16_t VocalynxProcessor::computeScaleMask() const noexcept
 {
@@ -17,7 +13,7 @@ uint16_t VocalynxProcessor::computeScaleMask() const noexcept
 PitchCorrection::Settings VocalynxProcessor::readCorrectionSettings() const noexcept
 {
     PitchCorrection::Settings settings;
-    settings.tickMs = (float) (controlInterval * 1000.0 / sampleRate.load (std::memory_order_relaxed));
+    settings.tickMs = controlIntervalMs (sampleRate.load (std::memory_order_relaxed));
     settings.referenceHz = read (raw.reference);
     settings.correctionPercent = read (raw.correction);
     settings.speedMs = read (raw.speed);
@@ -30,14 +26,25 @@ PitchCorrection::Settings VocalynxProcessor::readCorrectionSettings() const noex
     settings.vibratoDelayMs = read (raw.vibDelay);
     settings.vibratoShape = (int) read (raw.vibShape);
     settings.tightenPercent = read (raw.tighten);
-    settings.scaleMask = cachedScaleMask;
-    settings.followedNote = read (raw.midiFollow) > 0.5f && heldCount > 0 ? heldNotes[(size_t) heldCount - 1] : -1;
+    settings.scaleMask = blockScaleMask;
+    settings.followedNote = read (raw.midiFollow) > 0.5f ? heldNotes.mostRecent() : -1;
     settings.robot = (int) read (raw.mechMode) == mechRobot;
     settings.keyPitchClass = (int) read (raw.key);
     settings.robotMixPercent = read (raw.mechMix);
     return settings;
 }
 
+// The interval choices as scale steps; 0 is a voice switched off.
+std::array<int, HarmonyMix::numVoices> VocalynxProcessor::harmonySteps() const noexcept
+{
+    std::array<int, HarmonyMix::numVoices> steps {};
+    for (size_t k = 0; k < steps.size(); ++k)
+        steps[k] = (int) read (raw.harmInterval[k]) - harmonyOffIndex;
+    return steps;
+}
+
+// Every control interval: the correction follows the detector, and the
+// harmonies, the shifter's period, key learning and the snapshot follow it.
 void VocalynxProcessor::updateCorrection() noexcept
 {
     const bool voiced = detector.isVoiced();
@@ -45,37 +52,21 @@ void VocalynxProcessor::updateCorrection() noexcept
 
     if (pitchCorrection.update (voiced, f0, readCorrectionSettings()))
     {
-        updateHarmonyRatios();
+        harmonies.followMainVoice (harmonySteps(), pitchCorrection.getCurrentTarget(), pitchCorrection.getOutputNote(),
+                                   pitchCorrection.getInputNote(), blockScaleMask);
         shifter.setPeriod ((float) (sampleRate.load (std::memory_order_relaxed) / f0), true);
 
         if (keyLearnActive.load())
-            addToKeyHistogram (pitchCorrection.getInputNote(), detector.getConfidence());
+            keyLearning.add (pitchCorrection.getInputNote(), detector.getConfidence());
     }
     else
     {
-        harmEnabled.fill (false);
+        harmonies.silence();
         shifter.setPeriod (0.0f, false); // the shifter falls back to its default period
     }
 
     advanceKeyLearning();
     publishSnapshot (voiced, f0);
-}
-
-void VocalynxProcessor::updateHarmonyRatios() noexcept
-{
-    const float target = pitchCorrection.getCurrentTarget();
-
-    for (size_t k = 0; k < (size_t) numHarmonyVoices; ++k)
-    {
-        const int choice = (int) read (raw.harmInterval[k]);
-        harmEnabled[k] = choice != harmonyOffIndex;
-
-        if (! harmEnabled[k])
-            continue;
-
-        const int note = harmonyNote ((int) target, choice - harmonyOffIndex, cachedScaleMask);
-        harmRatio[k] = harmonyRatio (note, target, pitchCorrection.getOutputNote(), pitchCorrection.getInputNote());
-    }
 }
 
 void VocalynxProcessor::publishSnapshot (bool voiced, float f0) noexcept
@@ -86,4 +77,38 @@ void VocalynxProcessor::publishSnapshot (bool voiced, float f0) noexcept
     targetNote.store (pitchCorrection.getCurrentTarget());
     isVoiced.store (voiced);
     isInTune.store (pitchCorrection.isInTune (voiced));
+}
+
+void VocalynxProcessor::startKeyLearn() noexcept
+{
+    keyLearning.start (sampleRate.load (std::memory_order_relaxed));
+    keyResultReady.store (false);
+    keyLearnActive.store (true);
+}
+
+bool VocalynxProcessor::takeKeyResult (int& key, int& mode) noexcept
+{
+    if (! keyResultReady.exchange (false))
+        return false;
+
+    key = learnedKey.load();
+    mode = learnedMode.load();
+    return true;
+}
+
+// Publishes the learned key once the listening time is up; an empty
+// histogram ends the listening without a result.
+void VocalynxProcessor::advanceKeyLearning() noexcept
+{
+    if (! keyLearnActive.load() || ! keyLearning.advance (controlInterval))
+        return;
+
+    keyLearnActive.exchange (false);
+
+    if (const auto estimate = keyLearning.estimate())
+    {
+        learnedKey.exchange (estimate->key);
+        learnedMode.exchange (estimate->mode);
+        keyResultReady.store (true);
+    }
 }

@@ -1,0 +1,19 @@
+#include "DryDelay.h"
+
+#include <juce_core/juce_core.h>
+
+namespace
+{
+constexpr int spareSamples = 8;
+} // namespace
+
+void DryDelay::prepare (int delaySamples)
+{
+    delay = delaySamples;
+
+    const auto length = juce::nextPowerOfTwo (delaySamples + spareSamples);
+    left.assign ((size_t) length, 0.0f);
+    right.assign ((size_t) length, 0.0f);
+    mask = length - 1;
+    writeIndex = 0;
+}

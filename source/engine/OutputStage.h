@@ -1,0 +1,62 @@
+#pragma once
+
+#include "StereoSample.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+// Turns the wet stereo voice and the latency-aligned dry input into the
+// output: drive, stereo width, dry/wet mix, then bypass, each ramped over
+// 30 ms. A finished bypass ramp gives the dry input bit for bit.
+class OutputStage
+{
+public:
+    // The parameters, in their own units; read once per block.
+    struct Settings
+    {
+        float drivePercent = 0.0f;
+        float widthPercent = 100.0f;
+        float mixPercent = 100.0f;
+        bool bypassed = false;
+    };
+
+    // The ramps start at the given values.
+    void prepare (double sampleRate, const Settings& initial) noexcept;
+
+    // The given values become the ramps' targets.
+    void update (const Settings& settings) noexcept;
+
+    StereoSample process (StereoSample wet, StereoSample dry) noexcept
+    {
+        if (const float d = drive.getNextValue(); d > leastDrive)
+        {
+            const float gain = 1.0f + 9.0f * d;
+            wet = { driven (wet.left, gain), driven (wet.right, gain) };
+        }
+
+        const float s = width.getNextValue();
+        const float mid = 0.5f * (wet.left + wet.right);
+        const float side = 0.5f * (wet.left - wet.right) * s;
+        wet = { mid + side, mid - side };
+
+        const float m = mix.getNextValue();
+        wet = { crossfade (dry.left, wet.left, m), crossfade (dry.right, wet.right, m) };
+
+        const float b = bypass.getNextValue();
+        return { crossfade (wet.left, dry.left, b), crossfade (wet.right, dry.right, b) };
+    }
+
+private:
+    static constexpr float leastDrive = 0.001f;
+
+    // Moves from a (amount 0) to b (amount 1). Weighting both ends, rather
+    // than adding a scaled difference, makes the ends exact, so the bypassed
+    // plug-in nulls against its delayed input.
+    static float crossfade (float a, float b, float amount) noexcept { return a * (1.0f - amount) + b * amount; }
+
+    // The normalisation keeps a full-scale sample at full scale at any drive.
+    static float driven (float x, float gain) noexcept { return std::tanh (gain * x) / std::tanh (gain); }
+
+    juce::SmoothedValue<float> drive, width, mix, bypass;
+};
