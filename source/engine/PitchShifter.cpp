@@ -161,7 +161,8 @@ void PitchShifter::prepare (double newSampleRate)
     lookahead = lookaheadFor (newSampleRate);
 
     const auto ringLength = nextPowerOfTwoAtLeast ((int64_t) std::floor (newSampleRate * ringSeconds) + ringLookaheads * (int64_t) lookahead);
-    inputRing.assign ((size_t) (ringLength + kernelTaps), 0.0f);
+    mirroredLength = 2 * maxPeriod + maxPeriod / epochMatchReachDivisor + epochMatchMinimumReach + kernelTaps + 2;
+    inputRing.assign ((size_t) (ringLength + mirroredLength), 0.0f);
     ringMask = ringLength - 1;
 
     if (interpolationKernels.empty())
@@ -196,7 +197,7 @@ void PitchShifter::push (float x) noexcept
 {
     const auto index = (size_t) (writeCount & ringMask);
     inputRing[index] = x;
-    if (index < (size_t) kernelTaps)
+    if (index < (size_t) mirroredLength)
         inputRing[index + (size_t) ringMask + 1] = x;
 
     ++writeCount;
@@ -255,15 +256,25 @@ double PitchShifter::voicedMarkNear (double predicted) const noexcept
     const auto expected = (int64_t) std::lround (predicted - lastMark);
     const auto reach = (int64_t) (epochMatchMinimumReach + cycle / epochMatchReachDivisor);
 
+    const float* earlier = inputRing.data() + ((end - cycle) & ringMask);
     auto differenceAt = [&] (int64_t lag)
     {
-        float sum = 0.0f;
-        for (int64_t i = end - cycle; i < end; ++i)
+        // Four running sums, so that the additions overlap.
+        const float* later = earlier + lag;
+        float sums[4] {};
+        int64_t i = 0;
+        for (; i + 4 <= cycle; i += 4)
+            for (int k = 0; k < 4; ++k)
+            {
+                const float d = earlier[i + k] - later[i + k];
+                sums[k] += d * d;
+            }
+        for (; i < cycle; ++i)
         {
-            const float d = inputRing[(size_t) (i & ringMask)] - inputRing[(size_t) ((i + lag) & ringMask)];
-            sum += d * d;
+            const float d = earlier[i] - later[i];
+            sums[0] += d * d;
         }
-        return sum;
+        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
     };
 
     int64_t bestLag = expected - reach;
@@ -413,10 +424,13 @@ float PitchShifter::readInput (uint64_t position) const noexcept
     const float* weights = interpolationKernels.data() + row * kernelTaps;
     const float* taps = inputRing.data() + ((index - kernelTapsBefore) & ringMask);
 
-    float sum = 0.0f;
-    for (int k = 0; k < kernelTaps; ++k)
-        sum += weights[k] * taps[k];
-    return sum;
+    // Summed as a tree rather than in a chain, so the additions overlap.
+    static_assert (kernelTaps == 8);
+    const float a = weights[0] * taps[0] + weights[1] * taps[1];
+    const float b = weights[2] * taps[2] + weights[3] * taps[3];
+    const float c = weights[4] * taps[4] + weights[5] * taps[5];
+    const float d = weights[6] * taps[6] + weights[7] * taps[7];
+    return (a + b) + (c + d);
 }
 
 float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate) noexcept

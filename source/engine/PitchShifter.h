@@ -81,8 +81,10 @@ private:
     int lookahead = lookaheadFor (48000.0);
 
     // The ring holds a copy of its first samples past its end, so that an
-    // interpolation reads its taps in one run.
+    // interpolation reads its taps, and an epoch match its two cycles, in
+    // one run.
     std::vector<float> inputRing;
+    int64_t mirroredLength = 0;
     int64_t ringMask = 0;
     int64_t writeCount = 0;
 
