@@ -161,7 +161,9 @@ void PitchShifter::prepare (double newSampleRate)
     lookahead = lookaheadFor (newSampleRate);
 
     const auto ringLength = nextPowerOfTwoAtLeast ((int64_t) std::floor (newSampleRate * ringSeconds) + ringLookaheads * (int64_t) lookahead);
-    mirroredLength = 2 * maxPeriod + maxPeriod / epochMatchReachDivisor + epochMatchMinimumReach + kernelTaps + 2;
+    // An epoch match reads a cycle and the one a lag of up to a period and a
+    // quarter (and a sample) after it.
+    mirroredLength = 2 * maxPeriod + maxPeriod / 4 + kernelTaps + 2;
     inputRing.assign ((size_t) (ringLength + mirroredLength), 0.0f);
     ringMask = ringLength - 1;
 
@@ -176,7 +178,7 @@ void PitchShifter::prepare (double newSampleRate)
 
     for (auto& voice : voices)
     {
-        voice.nextOnset = 0.0;
+        voice.nextCentre = 0.0;
         voice.activeMask = 0;
     }
 }
@@ -277,28 +279,34 @@ double PitchShifter::voicedMarkNear (double predicted) const noexcept
         return (sums[0] + sums[1]) + (sums[2] + sums[3]);
     };
 
-    int64_t bestLag = expected - reach;
+    int64_t bestLag = expected;
     float least = std::numeric_limits<float>::infinity();
-    float below = 0.0f, above = 0.0f, previous = differenceAt (bestLag - 1);
-
     for (int64_t lag = expected - reach; lag <= expected + reach; ++lag)
-    {
-        const float d = differenceAt (lag);
-        if (d < least)
+        if (const float d = differenceAt (lag); d < least)
         {
             least = d;
             bestLag = lag;
-            below = previous;
-            above = std::numeric_limits<float>::quiet_NaN();
         }
-        else if (std::isnan (above))
+
+    // Where the period moves faster than the detector follows (a quick
+    // glide), the best match lies beyond the first reach: walk on downhill,
+    // within the peak search window.
+    for (const int64_t direction : { -1, 1 })
+    {
+        if (bestLag != expected + direction * reach)
+            continue;
+        while (std::abs (bestLag + direction - expected) <= halfWidth)
         {
-            above = d;
+            const float d = differenceAt (bestLag + direction);
+            if (! (d < least))
+                break;
+            least = d;
+            bestLag += direction;
         }
-        previous = d;
     }
 
-    if (bestLag == expected - reach || bestLag == expected + reach || std::isnan (above))
+    const float below = differenceAt (bestLag - 1), above = differenceAt (bestLag + 1);
+    if (! (least <= below && least <= above))
         return findPeakNear (predicted, halfWidth, predictionPreference);
 
     const double followed = lastMark + (double) bestLag + vertexOffset (-(double) below, -(double) least, -(double) above);
@@ -366,21 +374,27 @@ double PitchShifter::markNearest (double instant, double latest) const noexcept
     return best;
 }
 
-void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float formantRate) noexcept
+double PitchShifter::grainLength (float rate) const noexcept
+{
+    return std::clamp (2.0 * (double) period / (double) rate, (double) shortestGrain, (double) longestGrainPeriods * maxPeriod);
+}
+
+void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept
 {
     const float spacingRatio = voiced ? std::clamp (pitchRatio, lowestRate, highestRate) : 1.0f;
-    const float rate = std::clamp (formantRate, lowestRate, highestRate);
     const auto grainPeriod = (double) period;
+    const double halfLength = 0.5 * length;
+
+    // The grain's exact onset lies `phase` samples before this output
+    // sample, so that its centre falls where the clock wants it; window and
+    // read position are evaluated from there. A grain that is late (after
+    // prepare, or when its length grew) starts now and the clock follows it.
+    const double phase = std::clamp (halfLength - voice.nextCentre, 0.0, 1.0 - 1e-9);
+    const double centreDistance = halfLength - phase;
 
     if (const int slot = firstFreeSlot (voice.activeMask, grainsPerVoice); slot >= 0)
     {
         auto& grain = voice.grains[(size_t) slot];
-
-        // The grain's exact onset lies `phase` samples before this output
-        // sample; window and read position are evaluated from there.
-        const double phase = std::clamp (-voice.nextOnset, 0.0, 1.0 - 1e-9);
-        const double length = std::clamp (2.0 * grainPeriod / (double) rate, (double) shortestGrain, (double) longestGrainPeriods * maxPeriod);
-        const double halfLength = 0.5 * length;
         const auto now = (double) (writeCount - 1);
 
         // The input instant the grain's centre stands for, one look-ahead
@@ -389,7 +403,7 @@ void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float form
         // instant, so the overlap-add gives back the input at the latency;
         // otherwise it is cut around the mark nearest to it. No mark is taken
         // whose grain would read samples that have not yet arrived.
-        const double dueInstant = now - phase + halfLength - (double) lookahead;
+        const double dueInstant = now + centreDistance - (double) lookahead;
         const double firstReadAhead = -(double) rate * phase;
         const double lastReadAhead = (1.0 - (double) rate) * length - phase;
         const double latestCentre = now + grainPeriod + std::min (firstReadAhead, lastReadAhead) - (double) kernelTapsAfter;
@@ -413,7 +427,7 @@ void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float form
         voice.activeMask |= 1u << slot;
     }
 
-    voice.nextOnset += std::max (grainPeriod / (double) spacingRatio, 1.0);
+    voice.nextCentre = centreDistance + std::max (grainPeriod / (double) spacingRatio, 1.0);
 }
 
 float PitchShifter::readInput (uint64_t position) const noexcept
@@ -437,9 +451,14 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
 {
     auto& voice = voices[(size_t) voiceIndex];
 
-    voice.nextOnset -= 1.0;
-    if (voice.nextOnset <= 0.0)
-        startGrain (voice, pitchRatio, formantRate);
+    // The clock counts to the next grain's centre rather than its onset: the
+    // centres carry the output's pitch periods, and a grain's half-length
+    // follows the detected period, which moves with vibrato.
+    const float rate = std::clamp (formantRate, lowestRate, highestRate);
+    const double length = grainLength (rate);
+    voice.nextCentre -= 1.0;
+    if (voice.nextCentre <= 0.5 * length)
+        startGrain (voice, pitchRatio, rate, length);
 
     float sum = 0.0f;
 

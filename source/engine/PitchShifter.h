@@ -62,7 +62,7 @@ private:
     {
         std::array<Grain, grainsPerVoice> grains;
         uint32_t activeMask = 0;    // bit i set while grains[i] plays
-        double nextOnset = 0.0;
+        double nextCentre = 0.0;   // output samples until the next grain's centre
     };
 
     void placeMarks() noexcept;
@@ -71,7 +71,8 @@ private:
     double findPeakNear (double predicted, int halfWidth, float preference) const noexcept;
     void addMark (double mark) noexcept;
     double markNearest (double instant, double latest) const noexcept;
-    void startGrain (ShifterVoice& voice, float pitchRatio, float formantRate) noexcept;
+    double grainLength (float rate) const noexcept;
+    void startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept;
     float readInput (uint64_t position) const noexcept;
 
     static constexpr int markHistory = 256;    // marks back to the oldest a new grain may need

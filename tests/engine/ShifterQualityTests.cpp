@@ -115,3 +115,33 @@ TEST (ShifterQuality, Survey)
                          p.subharmonicFrames, 100 * jIn, 100 * jOut, hIn, hOut);
         }
 }
+TEST (ShifterQuality, DebugVibrato)
+{
+    const double sampleRate = 48000.0, target = 261.63;
+    const double lagSeconds = std::atof (std::getenv ("LAG"));
+    voice::Style style = styleAt (sampleRate, voice::vowelA(), 0.0f);
+    style.vibratoHz = 5.5f;
+    style.vibratoCents = 30.0f;
+    const auto track = voice::steadyTrack ((float) (target * std::exp2 (15.0 / 1200.0)), 2.0, sampleRate);
+    const auto sung = voice::withVibrato (track, style);
+    const auto x = voice::render (track, style);
+    PitchShifter shifter;
+    shifter.prepare (sampleRate);
+    std::vector<float> out (x.size());
+    const auto lag = (size_t) (lagSeconds * sampleRate);
+    float ratio = 1.0f;
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        shifter.push (x[n]);
+        if (n % 32 == 31)
+        {
+            const double f = sung[n > lag ? n - lag : 0];
+            shifter.setPeriod ((float) (sampleRate / f), true);
+            ratio = (float) (target / f);
+        }
+        out[n] = shifter.render (0, ratio, 1.0f);
+    }
+    auto p = pitchAgainst (out, 24000, out.size(), sampleRate, target);
+    auto mags = p.cents; for (auto& c : mags) c = std::abs (c);
+    std::printf ("lag %.3f: median %.3f p95 %.3f sd %.3f\n", lagSeconds, quality::percentile (mags, 0.5), quality::percentile (mags, 0.95), quality::standardDeviation (p.cents));
+}
