@@ -90,6 +90,20 @@ Difference differenceAt (const std::vector<float>& x, long start, long length, d
     const auto offset = (long) whole;
     Difference result;
 
+    if (lag - whole < 1e-9 && start >= 0 && start + length + offset <= (long) x.size() && offset >= 0)
+    {
+        const float* a = x.data() + start;
+        const float* b = a + offset;
+        double difference = 0.0, energy = 0.0;
+        for (long j = 0; j < length; ++j)
+        {
+            const double d = (double) a[j] - (double) b[j];
+            difference += d * d;
+            energy += (double) a[j] * a[j] + (double) b[j] * b[j];
+        }
+        return { difference, energy };
+    }
+
     if (lag - whole < 1e-9)
     {
         for (long j = start; j < start + length; ++j)
