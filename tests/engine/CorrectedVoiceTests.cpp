@@ -83,30 +83,35 @@ struct HeldFrames
     int unpitched = 0;
 };
 
-HeldFrames heldFrames (const std::vector<float>& output, const std::vector<float>& input, const std::vector<voice::Note>& notes, bool againstInput, double transpose = 1.0)
+HeldFrames heldFrames (const std::vector<float>& output,
+                       const std::vector<float>& input,
+                       const std::vector<voice::Note>& notes,
+                       bool againstInput,
+                       const std::vector<float>& targetNotes = {})
 {
     const auto latency = (size_t) lookaheadFor (fs48k);
     const auto window = (size_t) std::lround (windowSeconds * fs48k);
     HeldFrames frames;
     double noteStart = 0.0;
 
-    for (const auto& note : notes)
+    for (size_t index = 0; index < notes.size(); ++index)
     {
+        const auto& note = notes[index];
         const double noteEnd = noteStart + note.seconds;
         if (! note.rest)
         {
-            const double targetHz = voice::midiToHz (note.midiNote) * transpose;
+            const double targetHz = voice::midiToHz (targetNotes.empty() ? note.midiNote : targetNotes[index]);
             const auto first = (size_t) std::ceil ((noteStart + settleSeconds) * fs48k);
             const auto last = (size_t) std::floor ((noteEnd - edgeSeconds) * fs48k);
             const auto out = quality::pitchTrack (output, first + latency, last + latency, fs48k, targetHz / 1.3, targetHz * 1.3, windowSeconds);
-            const auto in = againstInput ? quality::pitchTrack (input, first, last, fs48k, targetHz / 1.3 / transpose, targetHz * 1.3 / transpose, windowSeconds)
+            const auto in = againstInput ? quality::pitchTrack (input, first, last, fs48k, targetHz / 1.3, targetHz * 1.3, windowSeconds)
                                          : out;
 
             for (size_t i = 0; i < out.size(); ++i)
             {
                 if (out[i].centre + window / 2 > last + latency)
                     break;
-                const double reference = againstInput ? in[i].hz * transpose : targetHz;
+                const double reference = againstInput ? in[i].hz : targetHz;
                 if (out[i].hz <= 0.0 || reference <= 0.0)
                     ++frames.unpitched;
                 else
@@ -244,4 +249,41 @@ TEST (CorrectedVoice, WetPathKeepsTheReportedLatency)
     const auto mixedBands = quality::bandLevelsDb (mixed, 24000, mixed.size() - 24000, fs48k, edges);
     for (size_t b = 0; b < wetBands.size(); ++b)
         EXPECT_NEAR (mixedBands[b], wetBands[b], 1.0) << "mix 50 %, band from " << edges[b] << " Hz";
+}
+
+// A harmony voice a third above in C major and the formant knob hold the
+// main voice's precision. The harmony is panned hard left, so it is the
+// difference of the two channels.
+TEST (CorrectedVoice, HarmonyVoicesAndTheFormantKnobHoldThePrecision)
+{
+    const auto take = sing (detunedMelody(), 0.0f);
+    const std::vector<float> thirdsAbove { 64, 65, 67, 69, 71, 0, 72, 74, 76, 71, 67, 65, 62 };
+
+    const auto harmony = process (take.audio, { { "key", 0 }, { "scale", 1 }, { "harm1Interval", 9 }, { "harm1Level", 100 }, { "harm1Pan", -100 } });
+    std::vector<float> harmonyAlone (harmony[0].size());
+    for (size_t n = 0; n < harmonyAlone.size(); ++n)
+        harmonyAlone[n] = harmony[0][n] - harmony[1][n];
+
+    struct Case
+    {
+        const char* name;
+        std::vector<float> output;
+        std::vector<float> targets;
+    };
+
+    const Case cases[] = {
+        { "harmony +2 steps", harmonyAlone, thirdsAbove },
+        { "main voice beside the harmony", harmony[1], {} },
+        { "formant +3 semitones", process (take.audio, { { "key", 0 }, { "scale", 1 }, { "formant", 3 } })[0], {} },
+        { "formant -3 semitones, formants moving with the pitch", process (take.audio, { { "key", 0 }, { "scale", 1 }, { "formant", -3 }, { "formantPreserve", 0 } })[0], {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto frames = heldFrames (c.output, take.audio, detunedMelody(), false, c.targets);
+        report (c.name, frames);
+        ASSERT_GT (frames.cents.size(), 2000u) << c.name;
+        EXPECT_GE (shareWithin (frames.cents, 5.0), 0.995) << c.name;
+        EXPECT_LE (quality::percentile (magnitudes (frames.cents), 0.5), 0.2) << c.name;
+    }
 }
