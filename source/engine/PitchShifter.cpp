@@ -37,15 +37,9 @@ constexpr int peakRefinementReach = 1;
 // near-equal ones would let the plain maximum wander.
 constexpr float predictionPreference = 0.1f;
 
-// How far either side of the expected period the epoch match looks, in
-// samples: a few, and more for long periods, whose detected length may be
-// further out.
-constexpr int epochMatchMinimumReach = 2;
-constexpr int epochMatchReachDivisor = 64;
-
 // A peak within this many samples of the followed epoch pulls the mark this
 // share of the way toward it.
-constexpr double epochPeakCapture = 2.0;
+constexpr int64_t epochPeakCapture = 3;
 constexpr double epochPeakPull = 0.02;
 
 // The input is read through an 8-tap Kaiser-windowed sinc, tabulated at 1024
@@ -256,7 +250,6 @@ double PitchShifter::voicedMarkNear (double predicted) const noexcept
     const auto cycle = markSpacing;
     const auto end = (int64_t) std::lround (lastMark);
     const auto expected = (int64_t) std::lround (predicted - lastMark);
-    const auto reach = (int64_t) (epochMatchMinimumReach + cycle / epochMatchReachDivisor);
 
     const float* earlier = inputRing.data() + ((end - cycle) & ringMask);
     auto differenceAt = [&] (int64_t lag)
@@ -279,40 +272,64 @@ double PitchShifter::voicedMarkNear (double predicted) const noexcept
         return (sums[0] + sums[1]) + (sums[2] + sums[3]);
     };
 
+    // Downhill from the expected lag, one lag at a time: the match mostly
+    // sits within a sample of it, and where the period moves faster than the
+    // detector follows (a quick glide) the walk goes on, within the peak
+    // search window.
+    const float atExpected = differenceAt (expected);
+    float below = differenceAt (expected - 1), above = differenceAt (expected + 1);
     int64_t bestLag = expected;
-    float least = std::numeric_limits<float>::infinity();
-    for (int64_t lag = expected - reach; lag <= expected + reach; ++lag)
-        if (const float d = differenceAt (lag); d < least)
-        {
-            least = d;
-            bestLag = lag;
-        }
+    const int64_t direction = below < atExpected ? -1 : 1;
+    float least = atExpected;
 
-    // Where the period moves faster than the detector follows (a quick
-    // glide), the best match lies beyond the first reach: walk on downhill,
-    // within the peak search window.
-    for (const int64_t direction : { -1, 1 })
+    if (const float neighbour = direction < 0 ? below : above; neighbour < atExpected)
     {
-        if (bestLag != expected + direction * reach)
-            continue;
+        float behind = atExpected;
+        float ahead = neighbour;
+        bestLag += direction;
+        least = neighbour;
         while (std::abs (bestLag + direction - expected) <= halfWidth)
         {
-            const float d = differenceAt (bestLag + direction);
-            if (! (d < least))
+            const float next = differenceAt (bestLag + direction);
+            if (! (next < least))
+            {
+                ahead = next;
                 break;
-            least = d;
+            }
+            behind = least;
+            least = next;
             bestLag += direction;
+            ahead = std::numeric_limits<float>::quiet_NaN();
         }
+        below = direction < 0 ? ahead : behind;
+        above = direction < 0 ? behind : ahead;
     }
 
-    const float below = differenceAt (bestLag - 1), above = differenceAt (bestLag + 1);
     if (! (least <= below && least <= above))
         return findPeakNear (predicted, halfWidth, predictionPreference);
 
     const double followed = lastMark + (double) bestLag + vertexOffset (-(double) below, -(double) least, -(double) above);
 
-    const double peak = findPeakNear (followed, halfWidth, predictionPreference);
-    return std::abs (peak - followed) <= epochPeakCapture ? followed + epochPeakPull * (peak - followed) : followed;
+    const double peak = localPeakNear (followed);
+    return std::isnan (peak) ? followed : followed + epochPeakPull * (peak - followed);
+}
+
+// The waveform's peak within epochPeakCapture samples of the position,
+// between samples; no number when the highest sample there is at an edge,
+// that is when no peak lies that close.
+double PitchShifter::localPeakNear (double position) const noexcept
+{
+    const auto centre = (int64_t) std::lround (position);
+    auto at = [this] (int64_t i) { return inputRing[(size_t) (i & ringMask)]; };
+
+    int64_t best = centre - epochPeakCapture;
+    for (int64_t i = best + 1; i <= centre + epochPeakCapture; ++i)
+        if (at (i) > at (best))
+            best = i;
+
+    if (best == centre - epochPeakCapture || best == centre + epochPeakCapture)
+        return std::numeric_limits<double>::quiet_NaN();
+    return (double) best + vertexOffset (at (best - 1), at (best), at (best + 1));
 }
 
 // The waveform's main peak within halfWidth of the prediction, refined
@@ -430,7 +447,7 @@ void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float rate
     voice.nextCentre = centreDistance + std::max (grainPeriod / (double) spacingRatio, 1.0);
 }
 
-float PitchShifter::readInput (uint64_t position) const noexcept
+inline float PitchShifter::readInput (uint64_t position) const noexcept
 {
     const auto index = (int64_t) (position >> fractionBits);
     const auto fraction = position & fractionMask;

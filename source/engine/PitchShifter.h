@@ -69,6 +69,7 @@ private:
     double markSearchHorizon() const noexcept;
     double voicedMarkNear (double predicted) const noexcept;
     double findPeakNear (double predicted, int halfWidth, float preference) const noexcept;
+    double localPeakNear (double position) const noexcept;
     void addMark (double mark) noexcept;
     double markNearest (double instant, double latest) const noexcept;
     double grainLength (float rate) const noexcept;
