@@ -42,17 +42,17 @@ constexpr float predictionPreference = 0.1f;
 constexpr int64_t epochPeakCapture = 3;
 constexpr double epochPeakPull = 0.02;
 
-// The input is read through an 8-tap Kaiser-windowed sinc, tabulated at 1024
-// fractions of a sample; it stays within a few hundredths of a decibel of
-// flat to 12 kHz and within half a decibel to 16 kHz at 44.1 kHz, where a
-// linear interpolation would dull the highs of every grain read between
-// samples.
-constexpr int kernelTaps = 8;
+// The input is read through a 6-tap Kaiser-windowed sinc, tabulated at 1024
+// fractions of a sample; averaged over the fractions it stays within a
+// tenth of a decibel of flat to 12 kHz and within 1 dB to 16 kHz at
+// 44.1 kHz, where a linear interpolation would dull the highs of every grain
+// read between samples.
+constexpr int kernelTaps = 6;
 constexpr int kernelTapsBefore = kernelTaps / 2 - 1;   // taps before the sample at or below the position
 constexpr int kernelTapsAfter = kernelTaps / 2;
 constexpr int kernelFractionBits = 10;
 constexpr int kernelFractions = 1 << kernelFractionBits;
-constexpr double kernelKaiserBeta = 5.0;
+constexpr double kernelKaiserBeta = 4.0;
 
 int64_t nextPowerOfTwoAtLeast (int64_t n)
 {
@@ -456,12 +456,11 @@ inline float PitchShifter::readInput (uint64_t position) const noexcept
     const float* taps = inputRing.data() + ((index - kernelTapsBefore) & ringMask);
 
     // Summed as a tree rather than in a chain, so the additions overlap.
-    static_assert (kernelTaps == 8);
+    static_assert (kernelTaps == 6);
     const float a = weights[0] * taps[0] + weights[1] * taps[1];
     const float b = weights[2] * taps[2] + weights[3] * taps[3];
     const float c = weights[4] * taps[4] + weights[5] * taps[5];
-    const float d = weights[6] * taps[6] + weights[7] * taps[7];
-    return (a + b) + (c + d);
+    return (a + b) + c;
 }
 
 float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate) noexcept
