@@ -182,6 +182,7 @@ void PitchShifter::setPeriod (float periodInSamples, bool isVoiced) noexcept
     voiced = isVoiced;
     period = isVoiced ? std::clamp (periodInSamples, (float) shortestPeriod, (float) maxPeriod) : (float) defaultPeriod;
     markSpacing = std::max ((int64_t) shortestPeriod, (int64_t) std::lround (period));
+    nextPlacementAt = writeCount;
 }
 
 int PitchShifter::getActiveGrainCount (int voice) const noexcept
@@ -197,7 +198,8 @@ void PitchShifter::push (float x) noexcept
         inputRing[index + (size_t) ringMask + 1] = x;
 
     ++writeCount;
-    placeMarks();
+    if (writeCount >= nextPlacementAt)
+        placeMarks();
 }
 
 // The furthest predicted mark whose whole search window has arrived.
@@ -226,6 +228,17 @@ void PitchShifter::placeMarks() noexcept
         addMark (std::max (mark, lastMark + (double) (markSpacing / 2)));
         lastMarkVoiced = voiced;
     }
+
+    scheduleNextPlacement();
+}
+
+// The push after which the horizon reaches the next predicted mark, so that
+// the pushes in between skip the placement.
+void PitchShifter::scheduleNextPlacement() noexcept
+{
+    const double spacing = voiced ? (double) period : (double) markSpacing;
+    const double newestNeeded = lastMark + spacing + (double) (markSpacing / 4) + (double) peakRefinementReach;
+    nextPlacementAt = (int64_t) std::ceil (newestNeeded) + 1;
 }
 
 void PitchShifter::addMark (double mark) noexcept

@@ -66,6 +66,7 @@ private:
     };
 
     void placeMarks() noexcept;
+    void scheduleNextPlacement() noexcept;
     double markSearchHorizon() const noexcept;
     double voicedMarkNear (double predicted) const noexcept;
     double findPeakNear (double predicted, int halfWidth, float preference) const noexcept;
@@ -94,6 +95,7 @@ private:
 
     std::array<double, markHistory> marks {};
     int64_t markCount = 0;
+    int64_t nextPlacementAt = 0;   // the write count at which a mark may next be due
     double lastMark = 0.0;
     bool lastMarkVoiced = false;
 
