@@ -73,7 +73,6 @@ int maxPeriodFor (double sampleRate) noexcept
 constexpr int fractionBits = 40;
 constexpr uint64_t fractionOne = uint64_t (1) << fractionBits;
 constexpr uint64_t fractionMask = fractionOne - 1;
-constexpr float fractionScale = 1.0f / (float) fractionOne;
 
 uint64_t toFixedPoint (float samples) noexcept
 {
@@ -131,6 +130,13 @@ double vertexOffset (double left, double centre, double right) noexcept
     if (! (curvature < 0.0) || ! std::isfinite (curvature) || ! std::isfinite (left - right))
         return 0.0;
     return std::clamp (0.5 * (left - right) / curvature, -0.5, 0.5);
+}
+
+// A ratio of exactly 1, the pipeline's value for a voice that is unvoiced or
+// not corrected; the next float either side of 1 already shifts.
+bool shiftsNothing (float ratio) noexcept
+{
+    return std::abs (ratio - 1.0f) < 0.5f * std::numeric_limits<float>::epsilon();
 }
 
 int firstFreeSlot (uint32_t activeMask, int slots) noexcept
@@ -437,7 +443,7 @@ void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float rate
         const double firstReadAhead = -(double) rate * phase;
         const double lastReadAhead = (1.0 - (double) rate) * length - phase;
         const double latestCentre = now + grainPeriod + std::min (firstReadAhead, lastReadAhead) - (double) kernelTapsAfter;
-        const double centre = spacingRatio == 1.0f ? dueInstant : markNearest (dueInstant, latestCentre);
+        const double centre = shiftsNothing (spacingRatio) ? dueInstant : markNearest (dueInstant, latestCentre);
 
         const double firstRead = centre - grainPeriod + (double) rate * phase;
         const auto ringLength = (double) (ringMask + 1);

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-// Distance of the pitch-mark analysis point behind the newest input sample;
-// it is also the latency the plug-in reports.
+// The latency the plug-in reports: how far behind the input the wet voice
+// plays. It leaves room, behind the newest sample, for a grain of the longest
+// period centred on its mark plus the quarter-period search that placed the
+// mark.
 int lookaheadFor (double sampleRate) noexcept;
 
 // Resynthesises the mono voice at new pitches by pitch-synchronous overlap-add.
