@@ -54,7 +54,7 @@ std::vector<double> marksFor (const std::vector<float>& input, double sampleRate
     for (auto x : input)
     {
         shifter.push (x);
-        if (marks.empty() || shifter.getLastMark() != marks.back())
+        if (marks.empty() || shifter.getLastMark() > marks.back())
             marks.push_back (shifter.getLastMark());
     }
     return marks;
