@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -25,6 +26,34 @@ constexpr float highestGain = 2.0f;
 
 constexpr double pi = 3.141592653589793238462643383279502884;
 
+// A mark search stops short of the newest sample by the reach of the
+// parabola that places the peak between samples.
+constexpr int peakRefinementReach = 1;
+
+// Among peaks of nearly the same height the one nearest the predicted mark
+// wins: a peak at the edge of the search window must stand this share of the
+// window's peak-to-peak height above one at the prediction. That keeps the
+// marks on the same epoch from period to period where a rounded peak or two
+// near-equal ones would let the plain maximum wander.
+constexpr float predictionPreference = 0.1f;
+
+// A peak within this many samples of the followed epoch pulls the mark this
+// share of the way toward it.
+constexpr int64_t epochPeakCapture = 3;
+constexpr double epochPeakPull = 0.02;
+
+// The input is read through a 6-tap Kaiser-windowed sinc, tabulated at 1024
+// fractions of a sample; averaged over the fractions it stays within a
+// tenth of a decibel of flat to 12 kHz and within 1 dB to 16 kHz at
+// 44.1 kHz, where a linear interpolation would dull the highs of every grain
+// read between samples.
+constexpr int kernelTaps = 6;
+constexpr int kernelTapsBefore = kernelTaps / 2 - 1;   // taps before the sample at or below the position
+constexpr int kernelTapsAfter = kernelTaps / 2;
+constexpr int kernelFractionBits = 10;
+constexpr int kernelFractions = 1 << kernelFractionBits;
+constexpr double kernelKaiserBeta = 4.0;
+
 int64_t nextPowerOfTwoAtLeast (int64_t n)
 {
     int64_t size = 1;
@@ -44,11 +73,70 @@ int maxPeriodFor (double sampleRate) noexcept
 constexpr int fractionBits = 40;
 constexpr uint64_t fractionOne = uint64_t (1) << fractionBits;
 constexpr uint64_t fractionMask = fractionOne - 1;
-constexpr float fractionScale = 1.0f / (float) fractionOne;
 
 uint64_t toFixedPoint (float samples) noexcept
 {
     return (uint64_t) std::llround ((double) samples * (double) fractionOne);
+}
+
+double besselI0 (double x) noexcept
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 32; ++k)
+    {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// Rows of kernelTaps weights for the fractions 0, 1/kernelFractions, ... 1,
+// each row scaled to sum to one so that the level does not ripple with the
+// fraction.
+std::vector<float> interpolationKernelTable()
+{
+    std::vector<float> table ((size_t) (kernelFractions + 1) * kernelTaps);
+    const double halfSpan = kernelTaps / 2;
+
+    for (int row = 0; row <= kernelFractions; ++row)
+    {
+        const double fraction = (double) row / kernelFractions;
+        double weights[kernelTaps];
+        double sum = 0.0;
+
+        for (int k = 0; k < kernelTaps; ++k)
+        {
+            const double u = fraction - (k - kernelTapsBefore);
+            const double edge = u / halfSpan;
+            const double sinc = std::abs (u) < 1e-12 ? 1.0 : std::sin (pi * u) / (pi * u);
+            const double window = std::abs (edge) < 1.0 ? besselI0 (kernelKaiserBeta * std::sqrt (1.0 - edge * edge)) / besselI0 (kernelKaiserBeta) : 0.0;
+            weights[k] = sinc * window;
+            sum += weights[k];
+        }
+
+        for (int k = 0; k < kernelTaps; ++k)
+            table[(size_t) (row * kernelTaps + k)] = (float) (weights[k] / sum);
+    }
+
+    return table;
+}
+
+// Where between -1/2 and 1/2 a parabola through three equally spaced values
+// peaks; 0 unless the middle value is a finite maximum, so that samples near
+// the float range's ends cannot move a mark to a position that is no number.
+double vertexOffset (double left, double centre, double right) noexcept
+{
+    const double curvature = left - 2.0 * centre + right;
+    if (! (curvature < 0.0) || ! std::isfinite (curvature) || ! std::isfinite (left - right))
+        return 0.0;
+    return std::clamp (0.5 * (left - right) / curvature, -0.5, 0.5);
+}
+
+// A ratio of exactly 1, the pipeline's value for a voice that is unvoiced or
+// not corrected; the next float either side of 1 already shifts.
+bool shiftsNothing (float ratio) noexcept
+{
+    return std::abs (ratio - 1.0f) < 0.5f * std::numeric_limits<float>::epsilon();
 }
 
 int firstFreeSlot (uint32_t activeMask, int slots) noexcept
@@ -73,16 +161,24 @@ void PitchShifter::prepare (double newSampleRate)
     lookahead = lookaheadFor (newSampleRate);
 
     const auto ringLength = nextPowerOfTwoAtLeast ((int64_t) std::floor (newSampleRate * ringSeconds) + ringLookaheads * (int64_t) lookahead);
-    inputRing.assign ((size_t) ringLength, 0.0f);
+    // An epoch match reads a cycle and the one a lag of up to a period and a
+    // quarter (and a sample) after it.
+    mirroredLength = 2 * maxPeriod + maxPeriod / 4 + kernelTaps + 2;
+    inputRing.assign ((size_t) (ringLength + mirroredLength), 0.0f);
     ringMask = ringLength - 1;
 
+    if (interpolationKernels.empty())
+        interpolationKernels = interpolationKernelTable();
+
     writeCount = 0;
-    lastMark = 0;
+    lastMark = 0.0;
+    lastMarkVoiced = false;
+    markCount = 0;
     setPeriod ((float) defaultPeriod, false);
 
     for (auto& voice : voices)
     {
-        voice.nextOnset = 0.0;
+        voice.nextCentre = 0.0;
         voice.activeMask = 0;
     }
 }
@@ -92,6 +188,7 @@ void PitchShifter::setPeriod (float periodInSamples, bool isVoiced) noexcept
     voiced = isVoiced;
     period = isVoiced ? std::clamp (periodInSamples, (float) shortestPeriod, (float) maxPeriod) : (float) defaultPeriod;
     markSpacing = std::max ((int64_t) shortestPeriod, (int64_t) std::lround (period));
+    nextPlacementAt = writeCount;
 }
 
 int PitchShifter::getActiveGrainCount (int voice) const noexcept
@@ -101,95 +198,302 @@ int PitchShifter::getActiveGrainCount (int voice) const noexcept
 
 void PitchShifter::push (float x) noexcept
 {
-    inputRing[(size_t) (writeCount & ringMask)] = x;
+    const auto index = (size_t) (writeCount & ringMask);
+    inputRing[index] = x;
+    if (index < (size_t) mirroredLength)
+        inputRing[index + (size_t) ringMask + 1] = x;
+
     ++writeCount;
-    placeMarks();
+    if (writeCount >= nextPlacementAt)
+        placeMarks();
+}
+
+// The furthest predicted mark whose whole search window has arrived.
+double PitchShifter::markSearchHorizon() const noexcept
+{
+    const auto newest = (double) (writeCount - 1);
+    return newest - (double) (markSpacing / 4) - (double) peakRefinementReach;
 }
 
 void PitchShifter::placeMarks() noexcept
 {
-    const int64_t analysisPoint = writeCount - lookahead - 1;
+    const double horizon = markSearchHorizon();
+    const double spacing = voiced ? (double) period : (double) markSpacing;
 
     // Marks restart one period back when the newest one lies ahead of the
-    // analysis point by more than a period (after prepare, or when the period
+    // horizon by more than a period (after prepare, or when the period
     // shrinks below how far a peak search moved the last mark forward) or
     // implausibly far behind it.
-    if (analysisPoint - lastMark > resyncPeriods * (int64_t) maxPeriod || lastMark > analysisPoint + markSpacing)
-        lastMark = analysisPoint - markSpacing;
+    if (horizon - lastMark > resyncPeriods * (double) maxPeriod || lastMark > horizon + spacing)
+        lastMark = horizon - spacing;
 
-    while (analysisPoint - lastMark >= markSpacing)
+    while (lastMark + spacing <= horizon)
     {
-        const int64_t predicted = lastMark + markSpacing;
-        const int64_t mark = voiced ? findPeakNear (predicted, (int) (markSpacing / 4)) : predicted;
-        lastMark = std::max (mark, lastMark + markSpacing / 2);
+        const double predicted = lastMark + spacing;
+        const double mark = voiced ? voicedMarkNear (predicted) : predicted;
+        addMark (std::max (mark, lastMark + (double) (markSpacing / 2)));
+        lastMarkVoiced = voiced;
     }
+
+    scheduleNextPlacement();
 }
 
-int64_t PitchShifter::findPeakNear (int64_t predicted, int halfWidth) const noexcept
+// The push after which the horizon reaches the next predicted mark, so that
+// the pushes in between skip the placement.
+void PitchShifter::scheduleNextPlacement() noexcept
 {
-    int64_t best = predicted - halfWidth;
-    float bestValue = inputRing[(size_t) (best & ringMask)];
+    const double spacing = voiced ? (double) period : (double) markSpacing;
+    const double newestNeeded = lastMark + spacing + (double) (markSpacing / 4) + (double) peakRefinementReach;
+    nextPlacementAt = (int64_t) std::ceil (newestNeeded) + 1;
+}
 
-    for (int64_t i = best + 1; i <= predicted + halfWidth; ++i)
+void PitchShifter::addMark (double mark) noexcept
+{
+    lastMark = mark;
+    marks[(size_t) (markCount % markHistory)] = mark;
+    ++markCount;
+}
+
+// A voiced mark follows the epoch of the one before it: the lag at which the
+// cycle before the previous mark best matches the cycle after it, refined
+// between samples. Matching whole cycles averages away the breath noise that
+// moves a single peak by samples. The waveform's main peak pulls the mark
+// back slowly, so that small errors of the match do not add up, and starts
+// the chain after an unvoiced stretch or where the match finds no minimum.
+double PitchShifter::voicedMarkNear (double predicted) const noexcept
+{
+    const int halfWidth = (int) (markSpacing / 4);
+    if (! lastMarkVoiced)
+        return findPeakNear (predicted, halfWidth, 0.0f);
+
+    const auto cycle = markSpacing;
+    const auto end = (int64_t) std::lround (lastMark);
+    const auto expected = (int64_t) std::lround (predicted - lastMark);
+
+    const float* earlier = inputRing.data() + ((end - cycle) & ringMask);
+    auto differenceAt = [&] (int64_t lag)
     {
-        const float value = inputRing[(size_t) (i & ringMask)];
-        if (value > bestValue)
+        // Four running sums, so that the additions overlap.
+        const float* later = earlier + lag;
+        float sums[4] {};
+        int64_t i = 0;
+        for (; i + 4 <= cycle; i += 4)
+            for (int k = 0; k < 4; ++k)
+            {
+                const float d = earlier[i + k] - later[i + k];
+                sums[k] += d * d;
+            }
+        for (; i < cycle; ++i)
         {
-            bestValue = value;
+            const float d = earlier[i] - later[i];
+            sums[0] += d * d;
+        }
+        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    };
+
+    // Downhill from the expected lag, one lag at a time: the match mostly
+    // sits within a sample of it, and where the period moves faster than the
+    // detector follows (a quick glide) the walk goes on, within the peak
+    // search window.
+    const float atExpected = differenceAt (expected);
+    float below = differenceAt (expected - 1), above = differenceAt (expected + 1);
+    int64_t bestLag = expected;
+    const int64_t direction = below < atExpected ? -1 : 1;
+    float least = atExpected;
+
+    if (const float neighbour = direction < 0 ? below : above; neighbour < atExpected)
+    {
+        float behind = atExpected;
+        float ahead = neighbour;
+        bestLag += direction;
+        least = neighbour;
+        while (std::abs (bestLag + direction - expected) <= halfWidth)
+        {
+            const float next = differenceAt (bestLag + direction);
+            if (! (next < least))
+            {
+                ahead = next;
+                break;
+            }
+            behind = least;
+            least = next;
+            bestLag += direction;
+            ahead = std::numeric_limits<float>::quiet_NaN();
+        }
+        below = direction < 0 ? ahead : behind;
+        above = direction < 0 ? behind : ahead;
+    }
+
+    if (! (least <= below && least <= above))
+        return findPeakNear (predicted, halfWidth, predictionPreference);
+
+    const double followed = lastMark + (double) bestLag + vertexOffset (-(double) below, -(double) least, -(double) above);
+
+    const double peak = localPeakNear (followed);
+    return std::isnan (peak) ? followed : followed + epochPeakPull * (peak - followed);
+}
+
+// The waveform's peak within epochPeakCapture samples of the position,
+// between samples; no number when the highest sample there is at an edge,
+// that is when no peak lies that close.
+double PitchShifter::localPeakNear (double position) const noexcept
+{
+    const auto centre = (int64_t) std::lround (position);
+    auto at = [this] (int64_t i) { return inputRing[(size_t) (i & ringMask)]; };
+
+    int64_t best = centre - epochPeakCapture;
+    for (int64_t i = best + 1; i <= centre + epochPeakCapture; ++i)
+        if (at (i) > at (best))
+            best = i;
+
+    if (best == centre - epochPeakCapture || best == centre + epochPeakCapture)
+        return std::numeric_limits<double>::quiet_NaN();
+    return (double) best + vertexOffset (at (best - 1), at (best), at (best + 1));
+}
+
+// The waveform's main peak within halfWidth of the prediction, refined
+// between samples by a parabola through the peak sample and its neighbours.
+// A preference above 0 favours peaks near the prediction (see
+// predictionPreference); the first mark of a voiced stretch takes the plain
+// maximum.
+double PitchShifter::findPeakNear (double predicted, int halfWidth, float preference) const noexcept
+{
+    const auto first = (int64_t) std::ceil (predicted - halfWidth);
+    const auto last = (int64_t) std::floor (predicted + halfWidth);
+    auto at = [this] (int64_t i) { return inputRing[(size_t) (i & ringMask)]; };
+
+    float lowest = at (first), highest = lowest;
+    for (int64_t i = first + 1; i <= last; ++i)
+    {
+        lowest = std::min (lowest, at (i));
+        highest = std::max (highest, at (i));
+    }
+
+    const float penalty = preference * (highest - lowest) / (float) (halfWidth * halfWidth);
+    int64_t best = first;
+    float bestScore = -std::numeric_limits<float>::infinity();
+
+    for (int64_t i = first; i <= last; ++i)
+    {
+        const auto offset = (float) ((double) i - predicted);
+        const float score = at (i) - penalty * offset * offset;
+        if (score > bestScore)
+        {
+            bestScore = score;
             best = i;
         }
+    }
+
+    return (double) best + vertexOffset (at (best - 1), at (best), at (best + 1));
+}
+
+// The newest mark no later than `latest` that lies nearest the instant.
+double PitchShifter::markNearest (double instant, double latest) const noexcept
+{
+    const int64_t oldest = std::max ((int64_t) 0, markCount - markHistory);
+    double best = latest;
+    double bestDistance = std::numeric_limits<double>::infinity();
+
+    for (int64_t i = markCount - 1; i >= oldest; --i)
+    {
+        const double mark = marks[(size_t) (i % markHistory)];
+        if (mark > latest)
+            continue;
+
+        const double distance = std::abs (mark - instant);
+        if (distance > bestDistance)
+            break;
+        best = mark;
+        bestDistance = distance;
     }
 
     return best;
 }
 
-void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float formantRate) noexcept
+double PitchShifter::grainLength (float rate) const noexcept
+{
+    return std::clamp (2.0 * (double) period / (double) rate, (double) shortestGrain, (double) longestGrainPeriods * maxPeriod);
+}
+
+void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept
 {
     const float spacingRatio = voiced ? std::clamp (pitchRatio, lowestRate, highestRate) : 1.0f;
-    const float rate = std::clamp (formantRate, lowestRate, highestRate);
-    const float grainPeriod = period;
+    const auto grainPeriod = (double) period;
+    const double halfLength = 0.5 * length;
+
+    // The grain's exact onset lies `phase` samples before this output
+    // sample, so that its centre falls where the clock wants it; window and
+    // read position are evaluated from there. A grain that is late (after
+    // prepare, or when its length grew) starts now and the clock follows it.
+    const double phase = std::clamp (halfLength - voice.nextCentre, 0.0, 1.0 - 1e-9);
+    const double centreDistance = halfLength - phase;
 
     if (const int slot = firstFreeSlot (voice.activeMask, grainsPerVoice); slot >= 0)
     {
         auto& grain = voice.grains[(size_t) slot];
+        const auto now = (double) (writeCount - 1);
 
-        const auto wanted = std::lround (2.0 * (double) grainPeriod / (double) rate);
-        const auto longest = (long) longestGrainPeriods * maxPeriod;
+        // The input instant the grain's centre stands for, one look-ahead
+        // behind the output time at which it will play. At a pitch ratio of
+        // 1 nothing is to be shifted and the grain is cut around exactly that
+        // instant, so the overlap-add gives back the input at the latency;
+        // otherwise it is cut around the mark nearest to it. No mark is taken
+        // whose grain would read samples that have not yet arrived.
+        const double dueInstant = now + centreDistance - (double) lookahead;
+        const double firstReadAhead = -(double) rate * phase;
+        const double lastReadAhead = (1.0 - (double) rate) * length - phase;
+        const double latestCentre = now + grainPeriod + std::min (firstReadAhead, lastReadAhead) - (double) kernelTapsAfter;
+        const double centre = shiftsNothing (spacingRatio) ? dueInstant : markNearest (dueInstant, latestCentre);
 
-        grain.readPosition = ((uint64_t) (lastMark & ringMask) << fractionBits) - toFixedPoint (grainPeriod);
+        const double firstRead = centre - grainPeriod + (double) rate * phase;
+        const auto ringLength = (double) (ringMask + 1);
+        const double wrapped = firstRead - ringLength * std::floor (firstRead / ringLength);
+
+        grain.readPosition = (uint64_t) std::llround (wrapped * (double) fractionOne);
         grain.readStep = toFixedPoint (rate);
-        grain.length = (int32_t) (wanted > longest ? longest : std::max (wanted, (long) shortestGrain));
-        grain.age = 0;
+        grain.samplesLeft = (int32_t) std::ceil (length - phase);
         grain.gain = std::clamp (rate / spacingRatio, lowestGain, highestGain);
 
-        const double step = 2.0 * pi / (double) grain.length;
-        grain.windowCos = std::cos (0.5 * step);
-        grain.windowSin = std::sin (0.5 * step);
+        const double step = 2.0 * pi / length;
+        grain.windowCos = std::cos (phase * step);
+        grain.windowSin = std::sin (phase * step);
         grain.stepCos = std::cos (step);
         grain.stepSin = std::sin (step);
 
         voice.activeMask |= 1u << slot;
     }
 
-    voice.nextOnset += std::max ((double) grainPeriod / (double) spacingRatio, 1.0);
+    voice.nextCentre = centreDistance + std::max (grainPeriod / (double) spacingRatio, 1.0);
 }
 
-float PitchShifter::readInput (uint64_t position) const noexcept
+inline float PitchShifter::readInput (uint64_t position) const noexcept
 {
     const auto index = (int64_t) (position >> fractionBits);
-    const auto fraction = (float) (position & fractionMask) * fractionScale;
-    const float a = inputRing[(size_t) (index & ringMask)];
-    const float b = inputRing[(size_t) ((index + 1) & ringMask)];
-    return a + (b - a) * fraction;
+    const auto fraction = position & fractionMask;
+    const auto row = (size_t) ((fraction + (fractionOne >> (kernelFractionBits + 1))) >> (fractionBits - kernelFractionBits));
+    const float* weights = interpolationKernels.data() + row * kernelTaps;
+    const float* taps = inputRing.data() + ((index - kernelTapsBefore) & ringMask);
+
+    // Summed as a tree rather than in a chain, so the additions overlap.
+    static_assert (kernelTaps == 6);
+    const float a = weights[0] * taps[0] + weights[1] * taps[1];
+    const float b = weights[2] * taps[2] + weights[3] * taps[3];
+    const float c = weights[4] * taps[4] + weights[5] * taps[5];
+    return (a + b) + c;
 }
 
 float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate) noexcept
 {
     auto& voice = voices[(size_t) voiceIndex];
 
-    voice.nextOnset -= 1.0;
-    if (voice.nextOnset <= 0.0)
-        startGrain (voice, pitchRatio, formantRate);
+    // The clock counts to the next grain's centre rather than its onset: the
+    // centres carry the output's pitch periods, and a grain's half-length
+    // follows the detected period, which moves with vibrato.
+    const float rate = std::clamp (formantRate, lowestRate, highestRate);
+    const double length = grainLength (rate);
+    voice.nextCentre -= 1.0;
+    if (voice.nextCentre <= 0.5 * length)
+        startGrain (voice, pitchRatio, rate, length);
 
     float sum = 0.0f;
 
@@ -210,7 +514,7 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
         grain.windowSin = grain.windowSin * grain.stepCos + c * grain.stepSin;
         grain.readPosition += grain.readStep;
 
-        if (++grain.age >= grain.length)
+        if (--grain.samplesLeft <= 0)
             voice.activeMask &= ~(1u << slot);
     }
 

@@ -4,17 +4,23 @@
 #include <cstdint>
 #include <vector>
 
-// Distance of the pitch-mark analysis point behind the newest input sample;
-// it is also the latency the plug-in reports.
+// The latency the plug-in reports: how far behind the input the wet voice
+// plays. It leaves room, behind the newest sample, for a grain of the longest
+// period centred on its mark plus the quarter-period search that placed the
+// mark.
 int lookaheadFor (double sampleRate) noexcept;
 
 // Resynthesises the mono voice at new pitches by pitch-synchronous overlap-add.
-// Pitch marks are placed one period apart on waveform peaks behind the
-// look-ahead; each voice lays down two-period Hann-windowed grains centred on
-// the newest mark, one every period divided by its pitch ratio, reading the
-// input at its formant rate. Voice 0 is the main voice, voices 1 to 3 the
-// harmony voices; they share the input ring and the marks but keep their own
-// grains and onset clocks, so a voice that is not rendered stands still.
+// Pitch marks are placed one period apart on waveform peaks, between samples,
+// as far ahead as the look-ahead leaves room for their search. Each voice
+// lays down two-period Hann-windowed grains, one every period divided by its
+// pitch ratio, each starting at its exact fractional onset and centred on the
+// mark nearest the input instant its centre will play (output time minus the
+// look-ahead), so the wet voice keeps the latency the host is told. The input
+// is read at the voice's formant rate through a short windowed sinc. Voice 0
+// is the main voice, voices 1 to 3 the harmony voices; they share the input
+// ring and the marks but keep their own grains and onset clocks, so a voice
+// that is not rendered stands still.
 class PitchShifter
 {
 public:
@@ -30,8 +36,8 @@ public:
     int getMaxPeriod() const noexcept { return maxPeriod; }
     int getDefaultPeriod() const noexcept { return defaultPeriod; }
 
-    // Absolute input index of the newest pitch mark.
-    int64_t getLastMark() const noexcept { return lastMark; }
+    // Absolute input position of the newest pitch mark, between samples.
+    double getLastMark() const noexcept { return lastMark; }
     int getActiveGrainCount (int voice) const noexcept;
 
 private:
@@ -51,30 +57,49 @@ private:
         double stepCos = 1.0, stepSin = 0.0;
 
         float gain = 1.0f;
-        int32_t length = 0;
-        int32_t age = 0;
+        int32_t samplesLeft = 0;
     };
 
     struct ShifterVoice
     {
         std::array<Grain, grainsPerVoice> grains;
         uint32_t activeMask = 0;    // bit i set while grains[i] plays
-        double nextOnset = 0.0;
+        double nextCentre = 0.0;   // output samples until the next grain's centre
     };
 
     void placeMarks() noexcept;
-    int64_t findPeakNear (int64_t predicted, int halfWidth) const noexcept;
-    void startGrain (ShifterVoice& voice, float pitchRatio, float formantRate) noexcept;
+    void scheduleNextPlacement() noexcept;
+    double markSearchHorizon() const noexcept;
+    double voicedMarkNear (double predicted) const noexcept;
+    double findPeakNear (double predicted, int halfWidth, float preference) const noexcept;
+    double localPeakNear (double position) const noexcept;
+    void addMark (double mark) noexcept;
+    double markNearest (double instant, double latest) const noexcept;
+    double grainLength (float rate) const noexcept;
+    void startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept;
     float readInput (uint64_t position) const noexcept;
+
+    static constexpr int markHistory = 256;    // marks back to the oldest a new grain may need
 
     int maxPeriod = 0;
     int defaultPeriod = 0;
     int lookahead = lookaheadFor (48000.0);
 
+    // The ring holds a copy of its first samples past its end, so that an
+    // interpolation reads its taps, and an epoch match its two cycles, in
+    // one run.
     std::vector<float> inputRing;
+    int64_t mirroredLength = 0;
     int64_t ringMask = 0;
     int64_t writeCount = 0;
-    int64_t lastMark = 0;
+
+    std::vector<float> interpolationKernels;
+
+    std::array<double, markHistory> marks {};
+    int64_t markCount = 0;
+    int64_t nextPlacementAt = 0;   // the write count at which a mark may next be due
+    double lastMark = 0.0;
+    bool lastMarkVoiced = false;
 
     float period = 0.0f;
     int64_t markSpacing = 0;    // the period in whole samples, at least the shortest

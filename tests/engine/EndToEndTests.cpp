@@ -13,12 +13,9 @@ namespace
 constexpr double fs48k = 48000.0;
 constexpr int latencyAt48k = 1204;
 constexpr int hardTunePreset = 1;
-// Pitch marks sit on whole samples, so each grain may land up to half a
-// sample off the waveform's true peak: a timing jitter of about ten
-// microseconds that a 20 ms frame reads as a few cents of flutter. Frames
-// of 43 ms judge the pitch a listener hears.
-constexpr size_t judgedFrame = 2048;
-constexpr size_t frameHop = 256;
+// Frames of 25 ms every 2 ms: short enough to show flutter inside a note.
+constexpr size_t judgedFrame = 1200;
+constexpr size_t frameHop = 96;
 constexpr double settleSeconds = 0.03;   // each note's first 30 ms are not judged
 
 // Every note of C major, each missed by 10 to 45 cents, with one rest.
@@ -55,8 +52,8 @@ struct PitchErrors
 
 // Measures the output's pitch frame by frame and compares it with the given
 // note of each sung note. A frame is judged when the input it was made from
-// (the output trails by the latency plus about one and a half periods) lies
-// wholly inside a note, after the note's first 30 ms.
+// (the output trails by the latency) lies wholly inside a note, after the
+// note's first 30 ms.
 PitchErrors pitchErrors (const std::vector<float>& output, const std::vector<voice::Note>& notes, bool againstSungPitch)
 {
     PitchErrors errors;
@@ -69,7 +66,7 @@ PitchErrors pitchErrors (const std::vector<float>& output, const std::vector<voi
         {
             const float wantedNote = againstSungPitch ? note.midiNote + note.centsOff / 100.0f : note.midiNote;
             const double wantedHz = voice::midiToHz (wantedNote);
-            const double trail = latencyAt48k + 1.5 * fs48k / voice::midiToHz (note.midiNote + note.centsOff / 100.0f);
+            const double trail = latencyAt48k;
             const auto first = (size_t) std::ceil ((noteStart + settleSeconds) * fs48k + trail);
             const auto last = (size_t) std::floor (noteEnd * fs48k + trail);
 
@@ -124,10 +121,8 @@ TEST (EndToEnd, HardTuneLandsAVibratoTakeOnItsNotes)
     const auto errors = pitchErrors (out, melodyForVibrato(), false);
     errors.report ("hard tune, 30 cent vibrato");
 
-    // Each grain's centre trails its onset by one period, which follows the
-    // sung vibrato; that varying delay leaves a few cents of it.
     ASSERT_GT (errors.cents.size(), 500u);
-    EXPECT_GE (analysis::shareAtMost (errors.cents, 10.0), 0.95);
+    EXPECT_GE (analysis::shareAtMost (errors.cents, 5.0), 0.99);
 }
 
 TEST (EndToEnd, NoCorrectionLeavesTheVoiceWhereItWasSung)

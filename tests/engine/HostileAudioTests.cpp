@@ -14,6 +14,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int latencyAt48k = 1204;
+constexpr int earliestWetLeadAt48k = 960;   // the longest period: half a period of mark offset and the resampled grain edge
 
 // The comb's gain for a steady input: its output gain 0.45 over one minus its
 // feedback 0.82. No other stage has a larger gain for a constant or a square.
@@ -316,7 +317,9 @@ TEST (HostileAudio, DirectCurrentStaysBoundedAndTheVoiceFollowsUnharmed)
             const auto out = render (configuration.settings, { input, input });
             ASSERT_EQ (nonFiniteSamples (out).count, 0u) << label;
 
-            const auto dcPart = dcLength + (size_t) latencyAt48k;
+            // The wet voice is centred on the latency, and its grains reach
+            // up to a grain's half-length and half a period earlier.
+            const auto dcPart = dcLength + (size_t) latencyAt48k - (size_t) earliestWetLeadAt48k;
             double dcPeak = 0.0;
             for (const auto& channel : out)
                 dcPeak = std::max (dcPeak, analysis::peak ({ channel, 0, dcPart }));

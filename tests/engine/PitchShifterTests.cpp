@@ -45,17 +45,17 @@ std::vector<float> shifted (const std::vector<float>& input, const Drive& drive)
     return out;
 }
 
-std::vector<int64_t> marksFor (const std::vector<float>& input, double sampleRate, float period, bool voiced)
+std::vector<double> marksFor (const std::vector<float>& input, double sampleRate, float period, bool voiced)
 {
     PitchShifter shifter;
     shifter.prepare (sampleRate);
     shifter.setPeriod (period, voiced);
 
-    std::vector<int64_t> marks;
+    std::vector<double> marks;
     for (auto x : input)
     {
         shifter.push (x);
-        if (marks.empty() || shifter.getLastMark() != marks.back())
+        if (marks.empty() || shifter.getLastMark() > marks.back())
             marks.push_back (shifter.getLastMark());
     }
     return marks;
@@ -117,113 +117,6 @@ Alignment align (const std::vector<float>& input, const std::vector<float>& outp
     return best;
 }
 
-// A plain transcription of the grain algorithm with the window's cosine
-// evaluated directly for every sample and the read position computed as
-// start + rate x age, to check the shifter's incremental forms against.
-class DirectCosineShifter
-{
-public:
-    explicit DirectCosineShifter (double sampleRate)
-    {
-        maxPeriod = (int) std::ceil (sampleRate / 50.0);
-        defaultPeriod = (int) std::lround (sampleRate / 200.0);
-        lookahead = (int) std::ceil (1.25 * maxPeriod) + 4;
-        ring.assign (32768, 0.0f);
-        period = (float) defaultPeriod;
-    }
-
-    void setPeriod (float p, bool v)
-    {
-        voiced = v;
-        period = v ? std::clamp (p, 16.0f, (float) maxPeriod) : (float) defaultPeriod;
-    }
-
-    void push (float x)
-    {
-        ring[(size_t) (writeCount & 32767)] = x;
-        ++writeCount;
-        const int64_t a = writeCount - lookahead - 1;
-        const int64_t p = std::max<int64_t> (16, std::lround (period));
-
-        if (a - lastMark > 4 * maxPeriod || lastMark > a + p)
-            lastMark = a - p;
-
-        while (a - lastMark >= p)
-        {
-            int64_t m = lastMark + p;
-            if (voiced)
-            {
-                const int64_t predicted = m;
-                m = predicted - p / 4;
-                for (int64_t i = m + 1; i <= predicted + p / 4; ++i)
-                    if (ring[(size_t) (i & 32767)] > ring[(size_t) (m & 32767)])
-                        m = i;
-            }
-            lastMark = std::max (m, lastMark + p / 2);
-        }
-    }
-
-    float render (int v, float ratio, float formantRate)
-    {
-        auto& voice = voices[(size_t) v];
-        voice.nextOnset -= 1.0;
-        if (voice.nextOnset <= 0.0)
-        {
-            const float d = voiced ? std::clamp (ratio, 0.25f, 4.0f) : 1.0f;
-            const float r = std::clamp (formantRate, 0.25f, 4.0f);
-            const float g = period;
-            for (auto& grain : voice.grains)
-            {
-                if (grain.active)
-                    continue;
-                const long t = std::lround (2.0 * (double) g / (double) r);
-                grain = { true, (double) lastMark - (double) g, r, std::clamp (r / d, 0.2f, 2.0f),
-                          (int) (t > 8L * maxPeriod ? 8L * maxPeriod : std::max (t, 8L)), 0 };
-                break;
-            }
-            voice.nextOnset += std::max ((double) g / (double) d, 1.0);
-        }
-
-        float sum = 0.0f;
-        for (auto& grain : voice.grains)
-        {
-            if (! grain.active)
-                continue;
-            const double u = grain.start + (double) grain.rate * (double) grain.age;
-            const double i = std::floor (u);
-            const auto index = (int64_t) i;
-            const float s0 = ring[(size_t) (index & 32767)], s1 = ring[(size_t) ((index + 1) & 32767)];
-            const float s = s0 + (s1 - s0) * (float) (u - i);
-            const auto w = (float) (0.5 - 0.5 * std::cos (twoPi * ((double) grain.age + 0.5) / (double) grain.length));
-            sum += w * s * grain.gain;
-            if (++grain.age >= grain.length)
-                grain.active = false;
-        }
-        return sum;
-    }
-
-private:
-    struct Grain
-    {
-        bool active = false;
-        double start = 0.0;
-        float rate = 1.0f, gain = 1.0f;
-        int length = 0, age = 0;
-    };
-
-    struct Voice
-    {
-        std::array<Grain, 16> grains {};
-        double nextOnset = 0.0;
-    };
-
-    int maxPeriod = 0, defaultPeriod = 0, lookahead = 0;
-    std::vector<float> ring;
-    int64_t writeCount = 0, lastMark = 0;
-    float period = 0.0f;
-    bool voiced = false;
-    std::array<Voice, 4> voices {};
-};
 } // namespace
 
 TEST (SignalAnalysis, MeasuresTheGeneratorsOwnPitchAndFormants)
@@ -277,18 +170,25 @@ TEST (PitchShifter, SizesFollowTheSampleRate)
     }
 }
 
-TEST (PitchShifter, FirstPushPlacesAMarkAtTheAnalysisPoint)
+TEST (PitchShifter, FirstMarkAfterPrepareComesOnceItsSearchWindowHasArrived)
 {
+    // Marks are placed as far ahead as their search window allows: a quarter
+    // period and the one sample the peak refinement reads behind the newest.
     PitchShifter shifter;
     shifter.prepare (fs48k);
-    shifter.push (0.0f);
-    EXPECT_EQ (shifter.getLastMark(), -(int64_t) shifter.getLookahead());
+    const int defaultPeriod = shifter.getDefaultPeriod();
+    const int firstMarkArrives = defaultPeriod + defaultPeriod / 4 + 1;
 
-    for (int n = 0; n < 239; ++n)
+    for (int n = 0; n < firstMarkArrives; ++n)
         shifter.push (0.0f);
-    EXPECT_EQ (shifter.getLastMark(), -(int64_t) shifter.getLookahead());
+    EXPECT_EQ (shifter.getLastMark(), 0.0);
+
     shifter.push (0.0f);
-    EXPECT_EQ (shifter.getLastMark(), -(int64_t) shifter.getLookahead() + 240);
+    EXPECT_EQ (shifter.getLastMark(), (double) defaultPeriod);
+
+    for (int n = 0; n < defaultPeriod; ++n)
+        shifter.push (0.0f);
+    EXPECT_EQ (shifter.getLastMark(), 2.0 * defaultPeriod);
 }
 
 TEST (PitchShifter, UnvoicedMarksTickAtTheDefaultPeriod)
@@ -300,27 +200,33 @@ TEST (PitchShifter, UnvoicedMarksTickAtTheDefaultPeriod)
 
         ASSERT_GT (marks.size(), 100u);
         for (size_t i = 1; i < marks.size(); ++i)
-            ASSERT_EQ (marks[i] - marks[i - 1], defaultPeriod) << sampleRate << " mark " << i;
+            ASSERT_EQ (marks[i] - marks[i - 1], (double) defaultPeriod) << sampleRate << " mark " << i;
     }
 }
 
-TEST (PitchShifter, VoicedMarksFollowTheMainPeakOncePerPeriod)
+TEST (PitchShifter, VoicedMarksFollowTheMainPeakOncePerPeriodBetweenSamples)
 {
     struct Case
     {
         const char* name;
         std::vector<float> input;
         float requestedPeriod;
-        int spacing;
+        double spacing;
     };
 
     const Case cases[] = {
-        { "voice at 200 Hz", voice::steadyVoice (200.0f, 1.0, styleWith (voice::vowelA())), 240.0f, 240 },
-        { "voice at 100 Hz", voice::steadyVoice (100.0f, 1.0, styleWith (voice::vowelO())), 480.0f, 480 },
-        { "sine at the shortest period", tone::sine (tone::Frequency { 3000.0 }, tone::Peak { 0.5f }, tone::Duration { 0.5 }, tone::SampleRate { fs48k }), 16.0f, 16 },
-        { "period below the shortest", tone::sine (tone::Frequency { 3000.0 }, tone::Peak { 0.5f }, tone::Duration { 0.5 }, tone::SampleRate { fs48k }), 5.0f, 16 },
-        { "period above the longest", tone::sine (tone::Frequency { 50.0 }, tone::Peak { 0.5f }, tone::Duration { 1.0 }, tone::SampleRate { fs48k }), 5000.0f, 960 },
+        { "voice at 200 Hz", voice::steadyVoice (200.0f, 1.0, styleWith (voice::vowelA())), 240.0f, 240.0 },
+        { "voice at 220 Hz, fractional period", voice::steadyVoice (220.0f, 1.0, styleWith (voice::vowelO())), (float) (fs48k / 220.0), fs48k / 220.0 },
+        { "voice at 100 Hz", voice::steadyVoice (100.0f, 1.0, styleWith (voice::vowelO())), 480.0f, 480.0 },
+        { "sine at the shortest period", tone::sine (tone::Frequency { 3000.0 }, tone::Peak { 0.5f }, tone::Duration { 0.5 }, tone::SampleRate { fs48k }), 16.0f, 16.0 },
+        { "period below the shortest", tone::sine (tone::Frequency { 3000.0 }, tone::Peak { 0.5f }, tone::Duration { 0.5 }, tone::SampleRate { fs48k }), 5.0f, 16.0 },
+        { "period above the longest", tone::sine (tone::Frequency { 50.0 }, tone::Peak { 0.5f }, tone::Duration { 1.0 }, tone::SampleRate { fs48k }), 5000.0f, 960.0 },
     };
+
+    // Marks one period apart to a small fraction of a sample, each within a
+    // sample of its period's highest sample.
+    constexpr double spacingTolerance = 0.02;
+    constexpr double peakTolerance = 1.0;
 
     for (const auto& c : cases)
     {
@@ -329,13 +235,13 @@ TEST (PitchShifter, VoicedMarksFollowTheMainPeakOncePerPeriod)
 
         for (size_t i = marks.size() / 4; i + 1 < marks.size(); ++i)
         {
-            ASSERT_EQ (marks[i + 1] - marks[i], c.spacing) << c.name << " mark " << i;
+            ASSERT_NEAR (marks[i + 1] - marks[i], c.spacing, spacingTolerance) << c.name << " mark " << i;
 
-            const auto m = (size_t) marks[i];
-            const auto half = (size_t) c.spacing / 2;
+            const auto m = (size_t) std::lround (marks[i]);
+            const auto half = (size_t) (c.spacing / 2);
             const auto periodStart = c.input.begin() + (std::ptrdiff_t) (m - half);
-            const auto highest = std::max_element (periodStart, periodStart + c.spacing);
-            ASSERT_EQ (*highest, c.input[m]) << c.name << " mark " << i << " is not on the period's main peak";
+            const auto highest = std::max_element (periodStart, periodStart + (std::ptrdiff_t) c.spacing);
+            ASSERT_NEAR ((double) (highest - c.input.begin()), marks[i], peakTolerance) << c.name << " mark " << i << " is not on the period's main peak";
             ++checked;
         }
 
@@ -506,53 +412,21 @@ TEST (PitchShifter, ShortestPeriodGivesShortGrainsThatStillReproduceTheInput)
     EXPECT_GT (fit.signalToErrorDb, 60.0);
 }
 
-TEST (PitchShifter, IncrementalWindowAndReadPositionMatchTheDirectFormulas)
+TEST (PitchShifter, IncrementalWindowAndReadPositionStayExactOverALongRun)
 {
-    voice::Style style = styleWith (voice::vowelA());
-    style.vibratoHz = 5.5f;
-    style.vibratoCents = 60.0f;
-    style.breathLevel = 0.1f;
-    const auto track = voice::melodyTrack ({ { 48, 20, 0.6 }, { 55, -30, 0.5 }, { 0, 0, 0.2, true }, { 62, 10, 0.7 } }, fs48k);
-    const auto input = voice::render (track, style);
+    // Window rotations and fixed-point read positions are advanced sample by
+    // sample; after a minute of audio at a fractional period the overlap-add
+    // at ratio 1 must still give back the input exactly at the latency.
+    const double hz = 219.7;
+    const auto input = voice::steadyVoice ((float) hz, 60.0, styleWith (voice::vowelA()));
+    Drive drive;
+    drive.period = (float) (fs48k / hz);
+    const auto output = shifted (input, drive);
 
-    PitchShifter shifter;
-    shifter.prepare (fs48k);
-    DirectCosineShifter direct (fs48k);
-
-    double worst = 0.0, level = 0.0;
-    for (size_t n = 0; n < input.size(); ++n)
-    {
-        shifter.push (input[n]);
-        direct.push (input[n]);
-
-        if ((n + 1) % controlInterval == 0)
-        {
-            const bool voiced = track[n] > 0.0f;
-            const float period = voiced ? (float) (fs48k / track[n]) : 0.0f;
-            shifter.setPeriod (period, voiced);
-            direct.setPeriod (period, voiced);
-        }
-
-        // Ratios and formant rates sweep across and beyond their limits.
-        const double t = (double) n / fs48k;
-        const auto ratio = (float) std::exp2 (2.4 * std::sin (twoPi * 0.4 * t));
-        const auto formant = (float) std::exp2 (2.2 * std::sin (twoPi * 0.27 * t + 1.0));
-
-        for (int v = 0; v < PitchShifter::numVoices; ++v)
-        {
-            if (v > 0 && (n / 4000) % (size_t) (v + 1) == 0)
-                continue;
-
-            const float a = shifter.render (v, v == 0 ? ratio : ratio * (float) v * 0.5f, formant);
-            const float b = direct.render (v, v == 0 ? ratio : ratio * (float) v * 0.5f, formant);
-            worst = std::max (worst, (double) std::abs (a - b));
-            level = std::max (level, (double) std::abs (b));
-        }
-    }
-
-    std::printf ("incremental window and position against the direct formulas: largest difference %.3g at output peak %.3g\n", worst, level);
-    ASSERT_GT (level, 0.05);
-    EXPECT_LT (worst, 1e-6 * level);
+    const int lookahead = lookaheadFor (fs48k);
+    const auto lastSecond = input.size() - 48000;
+    const auto fit = align (input, output, lastSecond, 47000, lookahead, lookahead);
+    EXPECT_GT (fit.signalToErrorDb, 100.0);
 }
 
 TEST (PitchShifter, AVoiceThatIsNotRenderedStandsStill)
