@@ -24,7 +24,6 @@ public:
     {
         smooth.reset (sampleRate, rampSeconds);
         smooth.setCurrentAndTargetValue (initial.semitones);
-        takeRate (initial.semitones);
         update (initial);
     }
 
@@ -32,13 +31,19 @@ public:
     {
         smooth.setTargetValue (settings.semitones);
         preserveFormants = settings.preserveFormants;
+
+        // A ramp of no steps (at a rate below 34 Hz) jumps at once.
+        if (! smooth.isSmoothing())
+            takeRate (smooth.getCurrentValue());
     }
 
     // Moves the ramp on by one sample.
     void advance() noexcept
     {
-        if (const float s = smooth.getNextValue(); s != rateSemitones)
-            takeRate (s);
+        const bool moving = smooth.isSmoothing();
+        const float semitones = smooth.getNextValue();
+        if (moving)
+            takeRate (semitones);
     }
 
     // The grain rate for a voice shifted by pitchRatio, at this sample.
@@ -52,12 +57,10 @@ private:
 
     void takeRate (float semitones) noexcept
     {
-        rateSemitones = semitones;
         rate = std::exp2 (semitones / 12.0f);
     }
 
     juce::SmoothedValue<float> smooth;
-    float rateSemitones = 0.0f;
     float rate = 1.0f;
     bool preserveFormants = true;
 };

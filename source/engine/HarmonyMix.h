@@ -44,7 +44,7 @@ public:
     bool mayBeAudible() const noexcept
     {
         for (size_t k = 0; k < (size_t) numVoices; ++k)
-            if (enabled[k] || levels[k].isSmoothing() || levels[k].getTargetValue() != 0.0f)
+            if (enabled[k] || levels[k].isSmoothing() || levels[k].getTargetValue() > 0.0f)
                 return true;
         return false;
     }
