@@ -5,7 +5,7 @@ namespace benchmarkHost
 void setEverythingOn (VocalynxProcessor& processor)
 {
     const std::pair<const char*, float> settings[] = {
-        { "scale", 1.0f },          // Major
+        { "scale", 1.0f }, // Major
         { "harm1Interval", (float) harmonyIntervalIndex (+2) },
         { "harm1Level", 60.0f },
         { "harm1Pan", -60.0f },

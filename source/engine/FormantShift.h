@@ -3,7 +3,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
-#include <functional>
 
 // The formant parameters as the rate at which the shifter reads its grains.
 // The formant shift is a smoothed rate 2^(semitones / 12), whose power is
@@ -25,7 +24,6 @@ public:
     {
         smooth.reset (sampleRate, rampSeconds);
         smooth.setCurrentAndTargetValue (initial.semitones);
-        takeRate (initial.semitones);
         update (initial);
     }
 
@@ -33,14 +31,19 @@ public:
     {
         smooth.setTargetValue (settings.semitones);
         preserveFormants = settings.preserveFormants;
+
+        // A ramp of no steps (at a rate below 34 Hz) jumps at once.
+        if (! smooth.isSmoothing())
+            takeRate (smooth.getCurrentValue());
     }
 
     // Moves the ramp on by one sample.
     void advance() noexcept
     {
-        // Exact on purpose: every step of the ramp moves the rate.
-        if (const float s = smooth.getNextValue(); std::not_equal_to<float>() (s, rateSemitones))
-            takeRate (s);
+        const bool moving = smooth.isSmoothing();
+        const float semitones = smooth.getNextValue();
+        if (moving)
+            takeRate (semitones);
     }
 
     // The grain rate for a voice shifted by pitchRatio, at this sample.
@@ -54,12 +57,10 @@ private:
 
     void takeRate (float semitones) noexcept
     {
-        rateSemitones = semitones;
         rate = std::exp2 (semitones / 12.0f);
     }
 
     juce::SmoothedValue<float> smooth;
-    float rateSemitones = 0.0f;
     float rate = 1.0f;
     bool preserveFormants = true;
 };

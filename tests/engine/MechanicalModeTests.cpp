@@ -1,6 +1,9 @@
 #include "support/ConfiguredHarness.h"
 #include "support/SignalAnalysis.h"
+#include "support/Tone.h"
 #include <VoiceSignal.h>
+
+#include <engine/MechanicalVoice.h>
 
 #include <gtest/gtest.h>
 
@@ -260,4 +263,48 @@ TEST (Robot, HoldsTheKeyRootInTheOctaveNearestTheSinger)
             noteStart = noteEnd;
         }
     }
+}
+
+// The mechanical voice on its own: a mix automated from 0 to 100 % fades the
+// ring modulation in over 30 ms, so the switch cannot click.
+TEST (MechanicalVoiceStage, AMixChangeFadesTheRingInWithoutAClick)
+{
+    constexpr double toneHz = 200.3;
+    constexpr float ringHz = 97.0f;
+    constexpr int switchAt = 9600;   // 200 ms in
+    constexpr int rampLength = 1440; // 30 ms
+    const auto input = tone::sine (tone::Frequency { toneHz }, tone::Peak { 0.5f }, tone::Duration { 0.6 });
+
+    MechanicalVoice mechanical;
+    const MechanicalVoice::Settings dry { mechRing, ringHz, 0.0f };
+    const MechanicalVoice::Settings ring { mechRing, ringHz, 100.0f };
+    mechanical.prepare (fs48k, dry);
+    mechanical.update (dry);
+
+    std::vector<float> output (input.size());
+    for (size_t n = 0; n < input.size(); ++n)
+    {
+        if (n == (size_t) switchAt)
+            mechanical.update (ring);
+        output[n] = mechanical.process (input[n]);
+    }
+
+    auto largestStep = [&] (size_t from, size_t to)
+    {
+        float largest = 0.0f;
+        for (size_t n = from + 1; n < to; ++n)
+            largest = std::max (largest, std::abs (output[n] - output[n - 1]));
+        return largest;
+    };
+
+    const size_t rampEnd = (size_t) (switchAt + rampLength);
+    const float steadyRingStep = largestStep (rampEnd, output.size());
+    EXPECT_LE (largestStep ((size_t) switchAt - 480, rampEnd), 1.1f * steadyRingStep) << "the switch clicks";
+    EXPECT_NEAR (analysis::toneAmplitude ({ output, 0, (size_t) switchAt }, fs48k, toneHz), 0.5, 0.01) << "before the switch";
+
+    // Fully mixed, the tone gives way to its two sidebands at half its level each.
+    const analysis::Span settled { output, rampEnd, output.size() - rampEnd };
+    EXPECT_LT (analysis::toneAmplitude (settled, fs48k, toneHz), 0.005);
+    EXPECT_NEAR (analysis::toneAmplitude (settled, fs48k, toneHz - ringHz), 0.25, 0.01);
+    EXPECT_NEAR (analysis::toneAmplitude (settled, fs48k, toneHz + ringHz), 0.25, 0.01);
 }

@@ -16,7 +16,7 @@ struct ReportHeading
     juce::String takeName;
     juce::String keyName;
     juce::String scaleName;
-    uint16_t scaleMask = allPitchClasses;   // bit p set: pitch class p (0 = C) is allowed
+    uint16_t scaleMask = allPitchClasses; // bit p set: pitch class p (0 = C) is allowed
     bool midiFollow = false;
     double durationSeconds = 0.0;
 };
