@@ -23,11 +23,11 @@ Vowel vowelO();
 struct Style
 {
     double sampleRate = 48000.0;
-    float rms = 0.1f;             // level of the voiced sound
+    float rms = 0.1f; // level of the voiced sound
     Vowel vowel = vowelA();
     float vibratoHz = 0.0f;
-    float vibratoCents = 0.0f;    // peak deviation
-    float breathLevel = 0.0f;     // noise rms relative to the voice rms
+    float vibratoCents = 0.0f; // peak deviation
+    float breathLevel = 0.0f;  // noise rms relative to the voice rms
     uint32_t seed = 1;
 };
 
@@ -36,10 +36,10 @@ using Track = std::vector<float>;
 
 struct Note
 {
-    float midiNote;      // the intended note
-    float centsOff;      // how far the singer misses it
+    float midiNote; // the intended note
+    float centsOff; // how far the singer misses it
     double seconds;
-    bool rest = false;   // a gap instead of a note
+    bool rest = false; // a gap instead of a note
 };
 
 float midiToHz (float midiNote, float referenceHz = 440.0f);

@@ -62,7 +62,7 @@ void VocalynxEditor::buildMainPanel()
     midiFollowButton->setClickingTogglesState (true);
     midiFollowButton->setTooltip ("Follow MIDI notes as the target pitch");
     midiFollowAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, ParamID::midiFollow,
-                                                                                                    *midiFollowButton);
+                                                                                                   *midiFollowButton);
 
     root.addAndMakeVisible (learnButton);
     learnButton.setBounds (EditorLayout::learnButton);
@@ -86,8 +86,7 @@ void VocalynxEditor::buildMainPanel()
         mainKnobs.push_back (std::move (knob));
     }
 
-    const KnobSpec detailSpecs[] = { { "Flex", ParamID::flex }, { "Human", ParamID::human }, { "Formant", ParamID::formant },
-                                     { "Vibrato", ParamID::vibrato }, { "Mix", ParamID::mix } };
+    const KnobSpec detailSpecs[] = { { "Flex", ParamID::flex }, { "Human", ParamID::human }, { "Formant", ParamID::formant }, { "Vibrato", ParamID::vibrato }, { "Mix", ParamID::mix } };
     for (int k = 0; k < (int) std::size (detailSpecs); ++k)
     {
         auto knob = std::make_unique<vocalynx::LabeledKnob> (state, detailSpecs[k].parameterID, detailSpecs[k].caption, false);

@@ -11,8 +11,7 @@ const char* const presetExtension = "vlynx";
 template <typename Handler>
 auto safeMenuCallback (VocalynxEditor* editor, Handler handler)
 {
-    return [safe = juce::Component::SafePointer<VocalynxEditor> (editor), handler] (int result)
-    {
+    return [safe = juce::Component::SafePointer<VocalynxEditor> (editor), handler] (int result) {
         if (safe != nullptr)
             (safe.getComponent()->*handler) (result);
     };
@@ -27,7 +26,7 @@ juce::File VocalynxEditor::presetFolder()
 juce::String VocalynxEditor::aboutText()
 {
     return "Vocalynx " + juce::String (JucePlugin_VersionString) + "\nby " + juce::String (JucePlugin_Manufacturer)
-         + "\n\nReal-time vocal pitch correction with mechanical voice mode.";
+           + "\n\nReal-time vocal pitch correction with mechanical voice mode.";
 }
 
 juce::PopupMenu VocalynxEditor::createPresetMenu() const
@@ -46,7 +45,7 @@ juce::PopupMenu VocalynxEditor::createPresetMenu() const
 void VocalynxEditor::showPresetMenu()
 {
     createPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton),
-                        safeMenuCallback (this, &VocalynxEditor::handlePresetMenuResult));
+                                      safeMenuCallback (this, &VocalynxEditor::handlePresetMenuResult));
 }
 
 void VocalynxEditor::handlePresetMenuResult (int result)
@@ -66,11 +65,10 @@ void VocalynxEditor::launchPresetFileDialog (bool saving)
                                                        "*.vlynx");
 
     const int dialogFlags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
-                             : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+                                   : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
     fileChooser->launchAsync (dialogFlags,
-                              [safe = juce::Component::SafePointer<VocalynxEditor> (this), saving] (const juce::FileChooser& chooser)
-                              {
+                              [safe = juce::Component::SafePointer<VocalynxEditor> (this), saving] (const juce::FileChooser& chooser) {
                                   if (safe != nullptr)
                                       safe->handlePresetFileChosen (chooser.getResult(), saving);
                               });
@@ -98,7 +96,7 @@ juce::PopupMenu VocalynxEditor::createSettingsMenu() const
 void VocalynxEditor::showSettingsMenu()
 {
     createSettingsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (settingsButton.get()),
-                        safeMenuCallback (this, &VocalynxEditor::handleSettingsMenuResult));
+                                        safeMenuCallback (this, &VocalynxEditor::handleSettingsMenuResult));
 }
 
 void VocalynxEditor::handleSettingsMenuResult (int result)

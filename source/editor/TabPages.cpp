@@ -117,7 +117,8 @@ void VocalynxEditor::buildPages()
         .combo ("Voice Type", ParamID::voiceType, 180)
         .toggle ("Formant Preserve", ParamID::formantPreserve, 130)
         .knob ("Formant", ParamID::formant, 80)
-        .info ("Pitch range", [value = parameterValue (ParamID::voiceType)] { return pitchRangeText (value->load()); }, 200);
+        .info (
+            "Pitch range", [value = parameterValue (ParamID::voiceType)] { return pitchRangeText (value->load()); }, 200);
 
     page (2)
         .knob ("Depth", ParamID::vibrato, 80)
@@ -135,7 +136,8 @@ void VocalynxEditor::buildPages()
         .combo ("Mech Mode", ParamID::mechMode, 150)
         .knob ("Freq", ParamID::mechFreq, 80)
         .knob ("Mix", ParamID::mechMix, 80)
-        .info ("Character", [value = parameterValue (ParamID::mechMode)] { return characterText (value->load()); }, 330);
+        .info (
+            "Character", [value = parameterValue (ParamID::mechMode)] { return characterText (value->load()); }, 330);
 
     page (5)
         .knob ("Drive", ParamID::drive, 80)
@@ -143,14 +145,16 @@ void VocalynxEditor::buildPages()
 
     page (6)
         .toggle ("Follow MIDI", ParamID::midiFollow, 110)
-        .info ("Held note", [&owner] { return heldNoteText (owner.heldMidiNote.load()); }, 180)
-        .info ("How it works", [] { return juce::String ("Held MIDI note sets the target pitch class"); }, 400);
+        .info (
+            "Held note", [&owner] { return heldNoteText (owner.heldMidiNote.load()); }, 180)
+        .info (
+            "How it works", [] { return juce::String ("Held MIDI note sets the target pitch class"); }, 400);
 
     for (auto& p : pages)
     {
         root.addChildComponent (*p);
         p->setBounds (EditorLayout::pagePanel.withWidth (std::max (0, EditorLayout::pagePanel.getWidth()))
-                                            .withHeight (std::max (0, EditorLayout::pagePanel.getHeight())));
+                          .withHeight (std::max (0, EditorLayout::pagePanel.getHeight())));
     }
 
     pages[0]->setVisible (true);

@@ -53,8 +53,7 @@ void paintGear (juce::Graphics& g, juce::Point<float> centre, float radius)
     constexpr float holeDiameter = 0.64f;
 
     juce::Path gear;
-    auto pointAt = [centre] (float angle, float distance)
-    { return juce::Point<float> (centre.x + std::sin (angle) * distance, centre.y - std::cos (angle) * distance); };
+    auto pointAt = [centre] (float angle, float distance) { return juce::Point<float> (centre.x + std::sin (angle) * distance, centre.y - std::cos (angle) * distance); };
 
     for (int i = 0; i < sectors; ++i)
     {
@@ -250,11 +249,10 @@ juce::PopupMenu VocalynxEditor::createUiSizeMenu() const
 void VocalynxEditor::showUiSizeMenu()
 {
     createUiSizeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (uiSizeButton.get()),
-                        [safe = juce::Component::SafePointer<VocalynxEditor> (this)] (int result)
-                        {
-                            if (safe != nullptr)
-                                safe->handleUiSizeMenuResult (result);
-                        });
+                                      [safe = juce::Component::SafePointer<VocalynxEditor> (this)] (int result) {
+                                          if (safe != nullptr)
+                                              safe->handleUiSizeMenuResult (result);
+                                      });
 }
 
 void VocalynxEditor::handleUiSizeMenuResult (int result)

@@ -15,7 +15,7 @@ inline constexpr int minorMode = 2;
 
 struct KeyEstimate
 {
-    int key = 0;       // tonic pitch class, 0 = C
+    int key = 0; // tonic pitch class, 0 = C
     int mode = majorMode;
 };
 

@@ -17,23 +17,23 @@ public:
     // Values for one update, in the units of the parameters.
     struct Settings
     {
-        float tickMs = controlIntervalMs (48000.0);  // duration of one update
+        float tickMs = controlIntervalMs (48000.0); // duration of one update
         float referenceHz = 440.0f;
         float correctionPercent = 100.0f;
         float speedMs = 0.0f;
         float noteTransitionMs = 0.0f;
         float flexCents = 0.0f;
         float humanPercent = 0.0f;
-        float onsetPercent = 0.0f;           // the fade-in lasts 2 x onset ms
-        float vibratoCents = 0.0f;           // a negative depth inverts the wave
+        float onsetPercent = 0.0f; // the fade-in lasts 2 x onset ms
+        float vibratoCents = 0.0f; // a negative depth inverts the wave
         float vibratoRateHz = 5.5f;
         float vibratoDelayMs = 200.0f;
-        int vibratoShape = 0;                // 0 sine, 1 triangle, 2 square
+        int vibratoShape = 0; // 0 sine, 1 triangle, 2 square
         float tightenPercent = 0.0f;
         uint16_t scaleMask = allPitchClasses;
-        int followedNote = -1;               // the held MIDI note to follow, or -1 for the scale
+        int followedNote = -1; // the held MIDI note to follow, or -1 for the scale
         bool robot = false;
-        int keyPitchClass = 0;               // the Robot's root
+        int keyPitchClass = 0; // the Robot's root
         float robotMixPercent = 100.0f;
     };
 

@@ -11,7 +11,7 @@ constexpr double antiAliasCutoffRatio = 0.42; // of the decimated rate
 constexpr double butterworthQFirst = 0.5412;  // the two sections together form a 4th-order Butterworth
 constexpr double butterworthQSecond = 1.3066;
 
-constexpr double lowestServedHz = 35.0;       // the longest period the buffers are sized for
+constexpr double lowestServedHz = 35.0; // the longest period the buffers are sized for
 constexpr int lagCapacityMargin = 2;
 constexpr int ringMargin = 266;
 

@@ -20,8 +20,8 @@
 class PitchDetector
 {
 public:
-    static constexpr int hopLength = 64;           // decimated samples between two analyses
-    static constexpr int integrationLength = 256;  // terms of the difference function per lag
+    static constexpr int hopLength = 64;          // decimated samples between two analyses
+    static constexpr int integrationLength = 256; // terms of the difference function per lag
 
     void prepare (double sampleRate);
     void setVoiceRange (float lowestHz, float highestHz) noexcept;
@@ -51,9 +51,9 @@ public:
 private:
     struct Dip
     {
-        double lag;           // full-rate samples
-        double depth;         // difference relative to the energy compared, 0 for a perfect period
-        double correlation;   // of the stretch with itself one period on, whatever their levels
+        double lag;         // full-rate samples
+        double depth;       // difference relative to the energy compared, 0 for a perfect period
+        double correlation; // of the stretch with itself one period on, whatever their levels
     };
 
     void analyse() noexcept;

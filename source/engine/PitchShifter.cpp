@@ -48,7 +48,7 @@ constexpr double epochPeakPull = 0.02;
 // 44.1 kHz, where a linear interpolation would dull the highs of every grain
 // read between samples.
 constexpr int kernelTaps = 6;
-constexpr int kernelTapsBefore = kernelTaps / 2 - 1;   // taps before the sample at or below the position
+constexpr int kernelTapsBefore = kernelTaps / 2 - 1; // taps before the sample at or below the position
 constexpr int kernelTapsAfter = kernelTaps / 2;
 constexpr int kernelFractionBits = 10;
 constexpr int kernelFractions = 1 << kernelFractionBits;
@@ -271,8 +271,7 @@ double PitchShifter::voicedMarkNear (double predicted) const noexcept
     const auto expected = (int64_t) std::lround (predicted - lastMark);
 
     const float* earlier = inputRing.data() + ((end - cycle) & ringMask);
-    auto differenceAt = [&] (int64_t lag)
-    {
+    auto differenceAt = [&] (int64_t lag) {
         // Four running sums, so that the additions overlap.
         const float* later = earlier + lag;
         float sums[4] {};

@@ -63,8 +63,8 @@ private:
     struct ShifterVoice
     {
         std::array<Grain, grainsPerVoice> grains;
-        uint32_t activeMask = 0;    // bit i set while grains[i] plays
-        double nextCentre = 0.0;   // output samples until the next grain's centre
+        uint32_t activeMask = 0; // bit i set while grains[i] plays
+        double nextCentre = 0.0; // output samples until the next grain's centre
     };
 
     void placeMarks() noexcept;
@@ -79,7 +79,7 @@ private:
     void startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept;
     float readInput (uint64_t position) const noexcept;
 
-    static constexpr int markHistory = 256;    // marks back to the oldest a new grain may need
+    static constexpr int markHistory = 256; // marks back to the oldest a new grain may need
 
     int maxPeriod = 0;
     int defaultPeriod = 0;
@@ -97,12 +97,12 @@ private:
 
     std::array<double, markHistory> marks {};
     int64_t markCount = 0;
-    int64_t nextPlacementAt = 0;   // the write count at which a mark may next be due
+    int64_t nextPlacementAt = 0; // the write count at which a mark may next be due
     double lastMark = 0.0;
     bool lastMarkVoiced = false;
 
     float period = 0.0f;
-    int64_t markSpacing = 0;    // the period in whole samples, at least the shortest
+    int64_t markSpacing = 0; // the period in whole samples, at least the shortest
     bool voiced = false;
 
     std::array<ShifterVoice, numVoices> voices;

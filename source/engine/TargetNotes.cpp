@@ -23,17 +23,17 @@ constexpr uint16_t intervalsMask (std::initializer_list<int> intervals)
 
 // Intervals above the key of every rotated `scale` choice, indexed by choice.
 constexpr std::array<uint16_t, customScaleIndex> scaleIntervals {
-    allPitchClasses,                              // Chromatic
-    intervalsMask ({ 0, 2, 4, 5, 7, 9, 11 }),     // Major
-    intervalsMask ({ 0, 2, 3, 5, 7, 8, 10 }),     // Minor
-    intervalsMask ({ 0, 2, 3, 5, 7, 9, 10 }),     // Dorian
-    intervalsMask ({ 0, 1, 3, 5, 7, 8, 10 }),     // Phrygian
-    intervalsMask ({ 0, 2, 4, 6, 7, 9, 11 }),     // Lydian
-    intervalsMask ({ 0, 2, 4, 5, 7, 9, 10 }),     // Mixolydian
-    intervalsMask ({ 0, 2, 4, 7, 9 }),            // Pentatonic Major
-    intervalsMask ({ 0, 3, 5, 7, 10 }),           // Pentatonic Minor
-    intervalsMask ({ 0, 3, 5, 6, 7, 10 }),        // Blues
-    intervalsMask ({ 0, 2, 3, 5, 7, 8, 11 }),     // Harmonic Minor
+    allPitchClasses,                          // Chromatic
+    intervalsMask ({ 0, 2, 4, 5, 7, 9, 11 }), // Major
+    intervalsMask ({ 0, 2, 3, 5, 7, 8, 10 }), // Minor
+    intervalsMask ({ 0, 2, 3, 5, 7, 9, 10 }), // Dorian
+    intervalsMask ({ 0, 1, 3, 5, 7, 8, 10 }), // Phrygian
+    intervalsMask ({ 0, 2, 4, 6, 7, 9, 11 }), // Lydian
+    intervalsMask ({ 0, 2, 4, 5, 7, 9, 10 }), // Mixolydian
+    intervalsMask ({ 0, 2, 4, 7, 9 }),        // Pentatonic Major
+    intervalsMask ({ 0, 3, 5, 7, 10 }),       // Pentatonic Minor
+    intervalsMask ({ 0, 3, 5, 6, 7, 10 }),    // Blues
+    intervalsMask ({ 0, 2, 3, 5, 7, 8, 11 }), // Harmonic Minor
 };
 
 uint16_t rotatedToKey (uint16_t intervals, int key) noexcept

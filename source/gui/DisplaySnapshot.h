@@ -10,12 +10,12 @@ namespace vocalynx
 // copied from the processor's published values and the current scale mask.
 struct DisplaySnapshot
 {
-    float detectedHz = 0.0f;      // 0 while unvoiced
-    float detectedNote = 0.0f;    // fractional MIDI note
+    float detectedHz = 0.0f;   // 0 while unvoiced
+    float detectedNote = 0.0f; // fractional MIDI note
     float correctedNote = 0.0f;
-    float targetNote = -1.0f;     // -1 when there is no target
+    float targetNote = -1.0f; // -1 when there is no target
     bool voiced = false;
     bool inTune = false;
-    uint16_t scaleMask = allPitchClasses;  // bit n = pitch class n allowed
+    uint16_t scaleMask = allPitchClasses; // bit n = pitch class n allowed
 };
 } // namespace vocalynx

@@ -9,11 +9,11 @@ juce::Font makeFont (float height, bool bold, float extraKerning)
 {
     const auto style = bold ? juce::Font::bold : juce::Font::plain;
 
-   #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
     juce::Font font { juce::FontOptions { height, style } };
-   #else
+#else
     juce::Font font { height, style };
-   #endif
+#endif
 
     font.setExtraKerningFactor (extraKerning);
     return font;
@@ -21,10 +21,10 @@ juce::Font makeFont (float height, bool bold, float extraKerning)
 
 float textWidth (const juce::Font& font, const juce::String& text)
 {
-   #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
     return juce::GlyphArrangement::getStringWidth (font, text);
-   #else
+#else
     return font.getStringWidthFloat (text);
-   #endif
+#endif
 }
 } // namespace vocalynx

@@ -3,7 +3,7 @@
 namespace vocalynx
 {
 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
-    bindSliderWithDefault (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, juce::Slider& slider)
+bindSliderWithDefault (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, juce::Slider& slider)
 {
     auto attachment = bindToParameter<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
 

@@ -23,5 +23,5 @@ std::unique_ptr<Attachment> bindToParameter (juce::AudioProcessorValueTreeState&
 // Binds the slider to the parameter and makes a double-click, or a click with
 // Alt held, return the parameter to its default.
 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
-    bindSliderWithDefault (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, juce::Slider& slider);
+bindSliderWithDefault (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, juce::Slider& slider);
 } // namespace vocalynx

@@ -120,8 +120,7 @@ void drawGlow (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float
 
     juce::Graphics::ScopedSaveState saved { g };
     g.reduceClipRegion (shape);
-    g.setGradientFill ({ colour.withAlpha (strength), centre,
-                         colour.withAlpha (0.0f), { centre.x + glowReach * r.getWidth(), centre.y }, true });
+    g.setGradientFill ({ colour.withAlpha (strength), centre, colour.withAlpha (0.0f), { centre.x + glowReach * r.getWidth(), centre.y }, true });
     g.fillRect (r);
 }
 

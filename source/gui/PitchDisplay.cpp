@@ -276,10 +276,10 @@ juce::String PitchDisplay::viewModeName (int viewMode)
 {
     switch (viewMode)
     {
-        case DisplayModel::trailView:    return "TRAIL";
+        case DisplayModel::trailView: return "TRAIL";
         case DisplayModel::spectrumView: return "SPECTRUM";
-        case DisplayModel::scopeView:    return "SCOPE";
-        default:                         return {};
+        case DisplayModel::scopeView: return "SCOPE";
+        default: return {};
     }
 }
 
@@ -346,10 +346,10 @@ void PitchDisplay::drawGrid (juce::Graphics& g, juce::Rectangle<float> area) con
 
     switch (model.viewMode)
     {
-        case DisplayModel::trailView:    drawTrail (g, grid); break;
+        case DisplayModel::trailView: drawTrail (g, grid); break;
         case DisplayModel::spectrumView: drawSpectrum (g, grid); break;
-        case DisplayModel::scopeView:    drawScope (g, grid); break;
-        default:                         break;
+        case DisplayModel::scopeView: drawScope (g, grid); break;
+        default: break;
     }
 
     g.setColour (Palette::shadow.withAlpha (scanLineAlpha));

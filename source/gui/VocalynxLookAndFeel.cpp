@@ -210,8 +210,7 @@ void drawKnobCap (juce::Graphics& g, juce::Point<float> centre, float capRadius)
     g.strokePath (cap, juce::PathStrokeType (1.0f));
 
     const juce::Point<float> gloss { centre.x + glossX * capRadius, centre.y + glossY * capRadius };
-    g.setGradientFill ({ Palette::white.withAlpha (glossAlpha), gloss,
-                         Palette::white.withAlpha (0.0f), { gloss.x + glossHalfWidth * capRadius, gloss.y }, true });
+    g.setGradientFill ({ Palette::white.withAlpha (glossAlpha), gloss, Palette::white.withAlpha (0.0f), { gloss.x + glossHalfWidth * capRadius, gloss.y }, true });
     g.fillEllipse (gloss.x - glossHalfWidth * capRadius, gloss.y - glossHalfHeight * capRadius,
                    2.0f * glossHalfWidth * capRadius, 2.0f * glossHalfHeight * capRadius);
 }

@@ -170,8 +170,7 @@ void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
         StereoSample wet { v, v };
         if (harmonies.mayBeAudible())
-            harmonies.mixInto (wet, shifter, formantShift, [this] (size_t k)
-                               { return read (raw.harmLevel[k]); });
+            harmonies.mixInto (wet, shifter, formantShift, [this] (size_t k) { return read (raw.harmLevel[k]); });
 
         const auto out = output.process (wet, dry);
         channels.write (n, out);

@@ -76,12 +76,9 @@ Range hostSafeRange (const Range& range, std::function<float()> currentValue)
     Range safe (
         range.start,
         range.end,
-        [range] (float, float, float proportion)
-        { return range.convertFrom0to1 (proportion); },
-        [range] (float, float, float v)
-        { return exactProportionOf (range, v); },
-        [range, currentValue = std::move (currentValue)] (float, float, float v)
-        { return std::isnan (v) ? currentValue() : range.snapToLegalValue (v); });
+        [range] (float, float, float proportion) { return range.convertFrom0to1 (proportion); },
+        [range] (float, float, float v) { return exactProportionOf (range, v); },
+        [range, currentValue = std::move (currentValue)] (float, float, float v) { return std::isnan (v) ? currentValue() : range.snapToLegalValue (v); });
     safe.interval = range.interval;
     safe.skew = range.skew;
     safe.symmetricSkew = range.symmetricSkew;
@@ -94,8 +91,7 @@ public:
     ChoiceParameter (const juce::String& id, const juce::String& displayName, const juce::StringArray& texts, int defaultIndex)
         : juce::AudioParameterChoice (pid (id), displayName, texts, defaultIndex),
           safeRange (hostSafeRange (juce::AudioParameterChoice::getNormalisableRange(),
-                                    [this]
-                                    { return (float) getIndex(); }))
+                                    [this] { return (float) getIndex(); }))
     {
     }
 
@@ -118,8 +114,7 @@ public:
     OnOffParameter (const juce::String& id, const juce::String& displayName, bool defaultValue)
         : juce::AudioParameterBool (pid (id), displayName, defaultValue),
           on (defaultValue),
-          safeRange (hostSafeRange (juce::AudioParameterBool::getNormalisableRange(), [this]
-                                    { return getValue(); }))
+          safeRange (hostSafeRange (juce::AudioParameterBool::getNormalisableRange(), [this] { return getValue(); }))
     {
     }
 
@@ -157,8 +152,7 @@ std::unique_ptr<juce::AudioParameterBool> makeBool (const juce::String& id, cons
 std::unique_ptr<juce::AudioParameterFloat> withHostSafeRange (std::unique_ptr<juce::AudioParameterFloat> parameter)
 {
     auto* p = parameter.get();
-    p->range = hostSafeRange (p->range, [p]
-                              { return p->get(); });
+    p->range = hostSafeRange (p->range, [p] { return p->get(); });
     return parameter;
 }
 
@@ -166,8 +160,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeVibratoRate()
 {
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withLabel ("Hz")
-                          .withStringFromValueFunction ([] (float value, int)
-                                                        { return juce::String (value, 1) + " Hz"; });
+                          .withStringFromValueFunction ([] (float value, int) { return juce::String (value, 1) + " Hz"; });
 
     return withHostSafeRange (std::make_unique<juce::AudioParameterFloat> (pid (ParamID::vibRate), "Vibrato Rate",
                                                                            linearRange (1.0f, 10.0f, 0.1f), 5.5f, attributes));
@@ -199,7 +192,7 @@ const juce::StringArray& voiceTypeNames()
 const juce::StringArray& harmonyIntervalNames()
 {
     static const juce::StringArray names { "-7 steps", "-6 steps", "-5 steps", "-4 steps", "-3 steps",
-                                           "-2 steps", "-1 step",  "Off",      "+1 step",  "+2 steps",
+                                           "-2 steps", "-1 step", "Off", "+1 step", "+2 steps",
                                            "+3 steps", "+4 steps", "+5 steps", "+6 steps", "+7 steps" };
     return names;
 }
@@ -234,8 +227,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::Strin
                                                                const juce::String& suffix,
                                                                bool showPlus)
 {
-    auto valueToText = [suffix, showPlus] (float value, int)
-    {
+    auto valueToText = [suffix, showPlus] (float value, int) {
         const auto n = std::lround (value);
         return juce::String (showPlus && n > 0 ? "+" : "") + juce::String (n) + suffix;
     };

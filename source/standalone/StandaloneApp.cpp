@@ -9,9 +9,9 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #if JUCE_MAJOR_VERSION >= 8
-#include <juce_audio_plugin_client/detail/juce_CreatePluginFilter.h>
+ #include <juce_audio_plugin_client/detail/juce_CreatePluginFilter.h>
 #else
-#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+ #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 #endif
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -33,7 +33,7 @@ public:
     }
 
     // The const return types are the framework's signatures.
-    const juce::String getApplicationName() override { return JucePlugin_Name; } // NOLINT(readability-const-return-type)
+    const juce::String getApplicationName() override { return JucePlugin_Name; }             // NOLINT(readability-const-return-type)
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; } // NOLINT(readability-const-return-type)
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}

@@ -53,19 +53,29 @@ std::vector<std::pair<int, bool>> itemsOf (const juce::PopupMenu& menu, std::vec
 TEST_F (EditorFixture, PlacesEveryControlInTheDesignSpace)
 {
     const std::map<juce::String, juce::Rectangle<int>> expected {
-        { "uiSizeButton", { 606, 18, 40, 28 } },   { "presetButton", { 654, 18, 100, 28 } },
-        { "abButton", { 762, 18, 52, 28 } },       { "bypassButton", { 822, 18, 80, 28 } },
-        { "settingsButton", { 910, 18, 34, 28 } }, { "pitchDisplay", { 24, 66, 952, 190 } },
-        { "keyCombo", { 24, 272, 150, 52 } },      { "scaleCombo", { 186, 272, 270, 52 } },
-        { "midiFollowButton", { 468, 288, 40, 34 } }, { "learnButton", { 522, 288, 262, 34 } },
-        { "referenceCombo", { 798, 272, 178, 52 } }, { "keyboard", { 36, 348, 928, 148 } },
+        { "uiSizeButton", { 606, 18, 40, 28 } },
+        { "presetButton", { 654, 18, 100, 28 } },
+        { "abButton", { 762, 18, 52, 28 } },
+        { "bypassButton", { 822, 18, 80, 28 } },
+        { "settingsButton", { 910, 18, 34, 28 } },
+        { "pitchDisplay", { 24, 66, 952, 190 } },
+        { "keyCombo", { 24, 272, 150, 52 } },
+        { "scaleCombo", { 186, 272, 270, 52 } },
+        { "midiFollowButton", { 468, 288, 40, 34 } },
+        { "learnButton", { 522, 288, 262, 34 } },
+        { "referenceCombo", { 798, 272, 178, 52 } },
+        { "keyboard", { 36, 348, 928, 148 } },
         { "tabStrip", { 24, 676, 952, 32 } },
-        { "mainKnob0", { 42, 532, 104, 120 } },    { "mainKnob1", { 160, 532, 104, 120 } },
+        { "mainKnob0", { 42, 532, 104, 120 } },
+        { "mainKnob1", { 160, 532, 104, 120 } },
         { "mainKnob2", { 278, 532, 104, 120 } },
-        { "detailKnob0", { 464, 546, 80, 100 } },  { "detailKnob1", { 566, 546, 80, 100 } },
-        { "detailKnob2", { 668, 546, 80, 100 } },  { "detailKnob3", { 770, 546, 80, 100 } },
+        { "detailKnob0", { 464, 546, 80, 100 } },
+        { "detailKnob1", { 566, 546, 80, 100 } },
+        { "detailKnob2", { 668, 546, 80, 100 } },
+        { "detailKnob3", { 770, 546, 80, 100 } },
         { "detailKnob4", { 872, 546, 80, 100 } },
-        { "page0", { 24, 714, 952, 102 } },        { "page6", { 24, 714, 952, 102 } },
+        { "page0", { 24, 714, 952, 102 } },
+        { "page6", { 24, 714, 952, 102 } },
     };
 
     const auto controls = probe.controls();
@@ -171,8 +181,7 @@ TEST_F (EditorFixture, KeyboardClicksEditTheCustomNotes)
 
 TEST_F (EditorFixture, TabsShowExactlyOnePage)
 {
-    auto visiblePages = [this]
-    {
+    auto visiblePages = [this] {
         std::vector<int> visible;
         for (size_t i = 0; i < probe.pages().size(); ++i)
             if (probe.pages()[i]->isVisible())
@@ -264,8 +273,7 @@ TEST (EditorKeyLearning, AppliesALearnedKeyOnce)
     probe.tick();
 
     voice::Style style;
-    const auto melody = voice::render (voice::melodyTrack ({ { 57, 0, 1.2 }, { 64, 0, 0.8 }, { 60, 0, 0.8 }, { 57, 0, 1.0 },
-                                                             { 62, 0, 0.4 }, { 64, 0, 0.8 }, { 57, 0, 0.6 } },
+    const auto melody = voice::render (voice::melodyTrack ({ { 57, 0, 1.2 }, { 64, 0, 0.8 }, { 60, 0, 0.8 }, { 57, 0, 1.0 }, { 62, 0, 0.4 }, { 64, 0, 0.8 }, { 57, 0, 0.6 } },
                                                            48000.0),
                                        style);
     harness.process (copies (melody, 2));
@@ -307,8 +315,7 @@ TEST_F (EditorFixture, PresetMenuResults)
 {
     std::vector<juce::String> texts;
     const auto items = itemsOf (editor->createPresetMenu(), &texts);
-    const std::vector<std::pair<int, bool>> expectedItems { { 1, false }, { 2, false }, { 3, false }, { 4, false },
-                                                            { 5, false }, { 100, false }, { 101, false } };
+    const std::vector<std::pair<int, bool>> expectedItems { { 1, false }, { 2, false }, { 3, false }, { 4, false }, { 5, false }, { 100, false }, { 101, false } };
     EXPECT_EQ (items, expectedItems);
     EXPECT_EQ (texts.front(), "Natural");
     EXPECT_EQ (texts.back(), "Load preset...");
@@ -382,8 +389,7 @@ TEST (EditorLifetime, OpensAndClosesWhileAudioRuns)
     const auto take = voice::steadyVoice (220.0f, 0.5, style);
     std::atomic<bool> running { true };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         size_t position = 0;

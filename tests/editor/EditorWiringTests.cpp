@@ -66,7 +66,7 @@ const char* nameOf (Kind kind)
 struct PageItem
 {
     Kind kind;
-    const char* caption; // as shown
+    const char* caption;     // as shown
     const char* parameterID; // empty for information texts
     int x, width;
 };
@@ -303,25 +303,18 @@ TEST_F (EditorWiring, EveryEditorInteractionChangesParametersInsideGesturePairs)
     auto& cleanSwitch = dynamic_cast<vocalynx::LabeledToggle&> (*probe.pages()[0]->getChildComponent (0)).button;
 
     const Case cases[] = {
-        { "key chosen in its selector", { "key" }, [&]
-          { probe.keyCombo().box.setSelectedId (3, juce::sendNotificationSync); } },
-        { "scale chosen in its selector", { "scale" }, [&]
-          { probe.scaleCombo().box.setSelectedId (2, juce::sendNotificationSync); } },
-        { "bypass clicked", { "bypass" }, [&]
-          { click (probe.bypassButton()); } },
-        { "MIDI follow clicked", { "midiFollow" }, [&]
-          { click (probe.midiFollowButton()); } },
-        { "page switch clicked", { "cleanOn" }, [&]
-          { click (cleanSwitch); } },
-        { "keyboard key clicked", { "scale", "noteEn1" }, [&]
-          { editor->handleKeyboardClick (1); } },
-        { "learned key applied", { "key", "scale" }, [&]
-          {
-              processor.learnedKey = 7;
-              processor.learnedMode = 2;
-              processor.keyResultReady = true;
-              probe.tick();
-          } },
+        { "key chosen in its selector", { "key" }, [&] { probe.keyCombo().box.setSelectedId (3, juce::sendNotificationSync); } },
+        { "scale chosen in its selector", { "scale" }, [&] { probe.scaleCombo().box.setSelectedId (2, juce::sendNotificationSync); } },
+        { "bypass clicked", { "bypass" }, [&] { click (probe.bypassButton()); } },
+        { "MIDI follow clicked", { "midiFollow" }, [&] { click (probe.midiFollowButton()); } },
+        { "page switch clicked", { "cleanOn" }, [&] { click (cleanSwitch); } },
+        { "keyboard key clicked", { "scale", "noteEn1" }, [&] { editor->handleKeyboardClick (1); } },
+        { "learned key applied", { "key", "scale" }, [&] {
+             processor.learnedKey = 7;
+             processor.learnedMode = 2;
+             processor.keyResultReady = true;
+             probe.tick();
+         } },
     };
 
     for (const auto& c : cases)
@@ -337,8 +330,7 @@ TEST_F (EditorWiring, EveryEditorInteractionChangesParametersInsideGesturePairs)
         {
             const auto& recorder = *recorders[i];
             const auto id = dynamic_cast<juce::AudioProcessorParameterWithID&> (recorder.parameter).paramID;
-            const bool expectedToChange = std::find_if (c.changed.begin(), c.changed.end(), [&] (const char* changed)
-                                                        { return id == changed; })
+            const bool expectedToChange = std::find_if (c.changed.begin(), c.changed.end(), [&] (const char* changed) { return id == changed; })
                                           != c.changed.end();
             if (expectedToChange)
                 EXPECT_TRUE (recorder.changedOnlyInsideGestures())

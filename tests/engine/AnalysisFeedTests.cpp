@@ -108,8 +108,7 @@ TEST (AnalysisFeed, FlatNoteIsAimedAtAndLandsOnItsTarget)
         int judged = 0;
 
         processWatching (harness, take, 256,
-                         [&] (int endSample)
-                         {
+                         [&] (int endSample) {
                              if (endSample < (int) (0.1 * c.sampleRate))
                                  return;
                              ++judged;
@@ -135,8 +134,7 @@ TEST (AnalysisFeed, SilenceAfterSingingClearsThePitchThenForgetsTheTarget)
 
     int unvoicedAt = -1, forgottenAt = -1;
     processWatching (harness, std::vector<float> (24000, 0.0f), 32,
-                     [&] (int endSample)
-                     {
+                     [&] (int endSample) {
                          if (unvoicedAt < 0 && ! harness->isVoiced.load())
                          {
                              unvoicedAt = endSample;

@@ -31,8 +31,7 @@ std::vector<float> wetOutput (const std::vector<float>& input, const ParameterSe
     auto harness = preparedHarness (all);
 
     return harness->process (copies (input, 2), ProcessorHarness::fixedBlocks (512),
-                             [&] (int start, juce::MidiBuffer&)
-                             {
+                             [&] (int start, juce::MidiBuffer&) {
                                  if (onBlock)
                                      onBlock (*harness, start);
                              })[0];
@@ -199,11 +198,10 @@ TEST (Gate, OpensWithinAFewMillisecondsOfLoudInput)
 TEST (CleanupChain, SettingsChangeTheFiltersAtTheNextBlock)
 {
     const auto input = tone::sine (tone::Frequency { 50.0 }, tone::Peak { 0.01f }, tone::Duration { 3.5 });
-    const int switchAt = 512 * 94;   // about 1 s
+    const int switchAt = 512 * 94; // about 1 s
 
     const auto out = wetOutput (input, { { "cleanOn", 1.0f }, { "hum", 2.0f }, { "sensitivity", 0.0f } },
-                                [switchAt] (ProcessorHarness& harness, int start)
-                                {
+                                [switchAt] (ProcessorHarness& harness, int start) {
                                     if (start == switchAt)
                                         harness.set ("hum", 1.0f);
                                 });
@@ -238,8 +236,7 @@ TEST (CleanupChain, NeverTouchesTheDryPath)
     for (const bool bypassed : { false, true })
     {
         const char* path = bypassed ? "bypass" : "mix 0 %";
-        auto harness = preparedHarness ({ { "cleanOn", 1.0f }, { "lowCut", 400.0f }, { "hum", 1.0f }, { "cleanup", 100.0f },
-                                          { "mix", bypassed ? 100.0f : 0.0f }, { "bypass", bypassed ? 1.0f : 0.0f } });
+        auto harness = preparedHarness ({ { "cleanOn", 1.0f }, { "lowCut", 400.0f }, { "hum", 1.0f }, { "cleanup", 100.0f }, { "mix", bypassed ? 100.0f : 0.0f }, { "bypass", bypassed ? 1.0f : 0.0f } });
         const auto out = harness->process ({ left, right });
 
         // Bypass cross-fades as L + (dry - L) x 1, exact up to the rounding of L.
@@ -308,8 +305,7 @@ TEST (CleanupChainStage, TakesHumAndRumbleOutOfAVoiceAndKeepsItsHarmonics)
         // The notches ring for about 0.2 s; the second half is settled.
         const size_t from = (size_t) (1.5 * fs48k);
         const size_t length = input.size() - from;
-        auto changeDb = [&] (double hz)
-        {
+        auto changeDb = [&] (double hz) {
             return analysis::toDecibels (analysis::toneAmplitude ({ output, from, length }, fs48k, hz)
                                          / analysis::toneAmplitude ({ input, from, length }, fs48k, hz));
         };
@@ -341,8 +337,7 @@ TEST (CleanupChainStage, GatesTheNoiseBetweenPhrasesAndLeavesThePhrasesAlone)
         x += noise (random);
 
     const auto output = throughChain (input, { true, 20.0f, 0, 50.0f });
-    auto changeDb = [&] (double startSeconds, double seconds)
-    {
+    auto changeDb = [&] (double startSeconds, double seconds) {
         const analysis::Span in { input, (size_t) (startSeconds * fs48k), (size_t) (seconds * fs48k) };
         const analysis::Span out { output, in.start, in.length };
         return analysis::toDecibels (analysis::rms (out) / analysis::rms (in));

@@ -19,8 +19,8 @@
 namespace
 {
 constexpr double fs48k = 48000.0;
-constexpr double settleSeconds = 0.03;   // each note's first 30 ms are not judged
-constexpr double edgeSeconds = 0.02;     // nor its last 20 ms
+constexpr double settleSeconds = 0.03; // each note's first 30 ms are not judged
+constexpr double edgeSeconds = 0.02;   // nor its last 20 ms
 constexpr double windowSeconds = 0.025;
 constexpr int hardTunePreset = 1;
 
@@ -28,8 +28,19 @@ constexpr int hardTunePreset = 1;
 const std::vector<voice::Note>& detunedMelody()
 {
     static const std::vector<voice::Note> notes {
-        { 60, 25, 0.6 }, { 62, -30, 0.5 }, { 64, 40, 0.6 }, { 65, -15, 0.45 }, { 67, 45, 0.7 }, { 0, 0, 0.2, true },
-        { 69, -35, 0.5 }, { 71, 20, 0.6 }, { 72, -40, 0.7 }, { 67, -10, 0.5 }, { 64, 30, 0.6 }, { 62, 10, 0.5 }, { 59, -20, 0.8 },
+        { 60, 25, 0.6 },
+        { 62, -30, 0.5 },
+        { 64, 40, 0.6 },
+        { 65, -15, 0.45 },
+        { 67, 45, 0.7 },
+        { 0, 0, 0.2, true },
+        { 69, -35, 0.5 },
+        { 71, 20, 0.6 },
+        { 72, -40, 0.7 },
+        { 67, -10, 0.5 },
+        { 64, 30, 0.6 },
+        { 62, 10, 0.5 },
+        { 59, -20, 0.8 },
     };
     return notes;
 }
@@ -39,15 +50,26 @@ const std::vector<voice::Note>& detunedMelody()
 const std::vector<voice::Note>& melodyForVibrato()
 {
     static const std::vector<voice::Note> notes {
-        { 60, 15, 0.6 }, { 62, -20, 0.5 }, { 64, 10, 0.6 }, { 65, -15, 0.45 }, { 67, 20, 0.7 }, { 0, 0, 0.2, true },
-        { 69, -10, 0.5 }, { 71, 15, 0.6 }, { 72, -20, 0.7 }, { 67, -10, 0.5 }, { 64, 20, 0.6 }, { 62, 10, 0.5 }, { 59, -15, 0.8 },
+        { 60, 15, 0.6 },
+        { 62, -20, 0.5 },
+        { 64, 10, 0.6 },
+        { 65, -15, 0.45 },
+        { 67, 20, 0.7 },
+        { 0, 0, 0.2, true },
+        { 69, -10, 0.5 },
+        { 71, 15, 0.6 },
+        { 72, -20, 0.7 },
+        { 67, -10, 0.5 },
+        { 64, 20, 0.6 },
+        { 62, 10, 0.5 },
+        { 59, -15, 0.8 },
     };
     return notes;
 }
 
 struct Take
 {
-    voice::Track sung;   // the sung frequency of every sample
+    voice::Track sung; // the sung frequency of every sample
     std::vector<float> audio;
 };
 
@@ -222,8 +244,7 @@ TEST (CorrectedVoice, WetPathKeepsTheReportedLatency)
 
     // A note's onset, by where its level first reaches a third of the held
     // level (1 ms windows).
-    const auto onsetOf = [] (const std::vector<float>& x, size_t from)
-    {
+    const auto onsetOf = [] (const std::vector<float>& x, size_t from) {
         const size_t window = 48;
         const double held = analysis::rms ({ x, from + 12000, 4800 });
         for (size_t n = from; n + window < x.size(); ++n)

@@ -191,8 +191,14 @@ TEST (Correction, FlexCorrectsSmallDeviationsQuadraticallyLess)
     };
 
     const Case cases[] = {
-        { 50.0f, 20.0f, 0.16f }, { 50.0f, -20.0f, 0.16f }, { 50.0f, 10.0f, 0.04f }, { 50.0f, 35.0f, 0.49f },
-        { 50.0f, 49.0f, 0.9604f }, { 50.0f, 45.0f, 0.81f }, { 20.0f, 30.0f, 1.0f }, { 0.0f, 5.0f, 1.0f },
+        { 50.0f, 20.0f, 0.16f },
+        { 50.0f, -20.0f, 0.16f },
+        { 50.0f, 10.0f, 0.04f },
+        { 50.0f, 35.0f, 0.49f },
+        { 50.0f, 49.0f, 0.9604f },
+        { 50.0f, 45.0f, 0.81f },
+        { 20.0f, 30.0f, 1.0f },
+        { 0.0f, 5.0f, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -241,8 +247,12 @@ TEST (Correction, VibratoShapesDepthDelayAndFadeAtAnyCorrectionAmount)
     };
 
     const Case cases[] = {
-        { "sine", 0, 50.0f, 0.0f }, { "sine inverted", 0, -50.0f, 0.0f }, { "triangle", 1, 50.0f, 0.0f },
-        { "square", 2, 50.0f, 0.0f }, { "square inverted", 2, -30.0f, 0.0f }, { "sine around the corrected note", 0, 40.0f, 100.0f },
+        { "sine", 0, 50.0f, 0.0f },
+        { "sine inverted", 0, -50.0f, 0.0f },
+        { "triangle", 1, 50.0f, 0.0f },
+        { "square", 2, 50.0f, 0.0f },
+        { "square inverted", 2, -30.0f, 0.0f },
+        { "sine around the corrected note", 0, 40.0f, 100.0f },
     };
 
     constexpr float rateHz = 5.0f;
@@ -276,9 +286,9 @@ TEST (Correction, VibratoShapesDepthDelayAndFadeAtAnyCorrectionAmount)
             ++ticksPastDelay;
             const double phase = std::fmod (ticksPastDelay * rateHz * tickMs / 1000.0, 1.0);
             const double fade = std::min ((age - delayMs) / 250.0, 1.0);
-            const double wave = c.shape == 1 ? 1.0 - 4.0 * std::abs (phase - 0.5)
-                              : c.shape == 2 ? (phase < 0.5 ? 1.0 : -1.0)
-                                             : std::sin (twoPi * phase);
+            const double wave = c.shape == 1   ? 1.0 - 4.0 * std::abs (phase - 0.5)
+                                : c.shape == 2 ? (phase < 0.5 ? 1.0 : -1.0)
+                                               : std::sin (twoPi * phase);
             const bool nearSquareEdge = c.shape == 2 && (std::abs (phase - 0.5) < 0.002 || phase < 0.002 || phase > 0.998);
             if (! nearSquareEdge)
             {
@@ -476,8 +486,8 @@ TEST (Correction, RobotMixPullsPartwayAndShortensTheSpeed)
     struct Case
     {
         float mix;
-        float settled;          // C major target 64, root C nearest at 60
-        float timeConstantMs;   // speed 100 ms shortened by the mix
+        float settled;        // C major target 64, root C nearest at 60
+        float timeConstantMs; // speed 100 ms shortened by the mix
     };
 
     for (const auto& c : { Case { 50.0f, 62.0f, 50.0f }, Case { 0.0f, 64.0f, 100.0f }, Case { 25.0f, 63.0f, 75.0f } })

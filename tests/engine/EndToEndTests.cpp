@@ -16,14 +16,25 @@ constexpr int hardTunePreset = 1;
 // Frames of 25 ms every 2 ms: short enough to show flutter inside a note.
 constexpr size_t judgedFrame = 1200;
 constexpr size_t frameHop = 96;
-constexpr double settleSeconds = 0.03;   // each note's first 30 ms are not judged
+constexpr double settleSeconds = 0.03; // each note's first 30 ms are not judged
 
 // Every note of C major, each missed by 10 to 45 cents, with one rest.
 const std::vector<voice::Note>& detunedMelody()
 {
     static const std::vector<voice::Note> notes {
-        { 60, 25, 0.6 }, { 62, -30, 0.5 }, { 64, 40, 0.6 }, { 65, -15, 0.45 }, { 67, 45, 0.7 }, { 0, 0, 0.2, true },
-        { 69, -35, 0.5 }, { 71, 20, 0.6 }, { 72, -40, 0.7 }, { 67, -10, 0.5 }, { 64, 30, 0.6 }, { 62, 10, 0.5 }, { 60, -45, 0.8 },
+        { 60, 25, 0.6 },
+        { 62, -30, 0.5 },
+        { 64, 40, 0.6 },
+        { 65, -15, 0.45 },
+        { 67, 45, 0.7 },
+        { 0, 0, 0.2, true },
+        { 69, -35, 0.5 },
+        { 71, 20, 0.6 },
+        { 72, -40, 0.7 },
+        { 67, -10, 0.5 },
+        { 64, 30, 0.6 },
+        { 62, 10, 0.5 },
+        { 60, -45, 0.8 },
     };
     return notes;
 }
@@ -33,15 +44,26 @@ const std::vector<voice::Note>& detunedMelody()
 const std::vector<voice::Note>& melodyForVibrato()
 {
     static const std::vector<voice::Note> notes {
-        { 60, 15, 0.6 }, { 62, -20, 0.5 }, { 64, 10, 0.6 }, { 65, -15, 0.45 }, { 67, 20, 0.7 }, { 0, 0, 0.2, true },
-        { 69, -10, 0.5 }, { 71, 15, 0.6 }, { 72, -20, 0.7 }, { 67, -10, 0.5 }, { 64, 20, 0.6 }, { 62, 10, 0.5 }, { 60, -15, 0.8 },
+        { 60, 15, 0.6 },
+        { 62, -20, 0.5 },
+        { 64, 10, 0.6 },
+        { 65, -15, 0.45 },
+        { 67, 20, 0.7 },
+        { 0, 0, 0.2, true },
+        { 69, -10, 0.5 },
+        { 71, 15, 0.6 },
+        { 72, -20, 0.7 },
+        { 67, -10, 0.5 },
+        { 64, 20, 0.6 },
+        { 62, 10, 0.5 },
+        { 60, -15, 0.8 },
     };
     return notes;
 }
 
 struct PitchErrors
 {
-    std::vector<double> cents;   // absolute error of every judged frame
+    std::vector<double> cents; // absolute error of every judged frame
 
     void report (const char* what) const
     {
@@ -170,8 +192,7 @@ TEST (EndToEnd, OutputStaysFiniteWhateverTheInputAndSettings)
         std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
         const auto out = harness.process (copies (take, 2), ProcessorHarness::randomBlocks (1024, 29),
-                                          [&] (int, juce::MidiBuffer& midi)
-                                          {
+                                          [&] (int, juce::MidiBuffer& midi) {
                                               for (auto* parameter : harness->getParameters())
                                                   parameter->setValueNotifyingHost (unit (automation));
                                               midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (int) (unit (automation) * 24.0f), (juce::uint8) 100), 0);

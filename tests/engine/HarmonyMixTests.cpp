@@ -12,7 +12,7 @@ namespace
 {
 constexpr double fs48k = 48000.0;
 constexpr float harmonyOff = 7.0f;
-constexpr int rampSamples = 2400;   // 50 ms at 48 kHz
+constexpr int rampSamples = 2400; // 50 ms at 48 kHz
 constexpr int scaleChromatic = 0, scaleMajor = 1, scaleMinor = 2, scalePentatonicMajor = 7;
 
 float intervalChoice (int steps)
@@ -46,8 +46,7 @@ struct HarmonyRun
 HarmonyRun renderHarmony (const std::vector<float>& input, const ParameterSettings& context, int steps, float pan,
                           const ProcessorHarness::BlockSizes& blocks = ProcessorHarness::fixedBlocks (512))
 {
-    auto settingsWith = [&] (float interval)
-    {
+    auto settingsWith = [&] (float interval) {
         auto s = context;
         s.insert (s.end(), { { "harm1Interval", interval }, { "harm1Level", 100.0f }, { "harm1Pan", pan } });
         return s;
@@ -115,7 +114,7 @@ TEST (HarmonyVoices, PanWithEqualPower)
     struct Case
     {
         float pan;
-        double leftShare;   // of the harmony's power
+        double leftShare; // of the harmony's power
     };
 
     double referencePower = 0.0;
@@ -146,15 +145,13 @@ TEST (HarmonyVoices, FallSilentFiftyMillisecondsAfterTheLeadStops)
     for (int n = 0; n < 24000; ++n)
         input.push_back (breath (random));
 
-    const int blockSize = 32;   // the correction update ends every block
-    auto harness = preparedHarness ({ { "scale", (float) scaleMajor }, { "harm1Interval", intervalChoice (2) }, { "harm1Level", 100.0f },
-                                      { "harm1Pan", 0.0f } });
+    const int blockSize = 32; // the correction update ends every block
+    auto harness = preparedHarness ({ { "scale", (float) scaleMajor }, { "harm1Interval", intervalChoice (2) }, { "harm1Level", 100.0f }, { "harm1Pan", 0.0f } });
     auto reference = preparedHarness ({ { "scale", (float) scaleMajor } });
 
     int lastVoicedUpdate = -1, firstUnvoicedUpdate = -1;
     const auto with = harness->process (copies (input, 2), ProcessorHarness::fixedBlocks (blockSize),
-                                        [&] (int start, juce::MidiBuffer&)
-                                        {
+                                        [&] (int start, juce::MidiBuffer&) {
                                             if (start == 0)
                                                 return;
                                             const bool voiced = (*harness)->isVoiced.load();
@@ -189,14 +186,13 @@ TEST (HarmonyVoices, AreNotRenderedOnceTheirRampsHaveEnded)
 {
     const auto input = sungNote (62, -20, 1.5);
     const int blockSize = 64;
-    const int switchOff = 64 * 450;   // 0.6 s
+    const int switchOff = 64 * 450; // 0.6 s
 
     auto harness = preparedHarness ({ { "scale", (float) scaleMajor }, { "harm1Interval", intervalChoice (3) }, { "harm1Level", 80.0f } });
     std::vector<std::array<int, 4>> grains;
 
     harness->process (copies (input, 2), ProcessorHarness::fixedBlocks (blockSize),
-                      [&] (int start, juce::MidiBuffer&)
-                      {
+                      [&] (int start, juce::MidiBuffer&) {
                           const auto& shifter = (*harness)->getShifter();
                           grains.push_back ({ shifter.getActiveGrainCount (0), shifter.getActiveGrainCount (1),
                                               shifter.getActiveGrainCount (2), shifter.getActiveGrainCount (3) });
@@ -208,8 +204,7 @@ TEST (HarmonyVoices, AreNotRenderedOnceTheirRampsHaveEnded)
     const size_t rampsOver = switchBlock + (size_t) (rampSamples / blockSize) + 2;
     ASSERT_LT (rampsOver + 100, grains.size());
 
-    auto changes = [&] (size_t voice, size_t from, size_t to)
-    {
+    auto changes = [&] (size_t voice, size_t from, size_t to) {
         int count = 0;
         for (size_t b = from + 1; b < to; ++b)
             count += grains[b][voice] != grains[b - 1][voice] ? 1 : 0;

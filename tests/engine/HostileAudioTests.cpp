@@ -14,7 +14,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int latencyAt48k = 1204;
-constexpr int earliestWetLeadAt48k = 960;   // the longest period: half a period of mark offset and the resampled grain edge
+constexpr int earliestWetLeadAt48k = 960; // the longest period: half a period of mark offset and the resampled grain edge
 
 // The comb's gain for a steady input: its output gain 0.45 over one minus its
 // feedback 0.82. No other stage has a larger gain for a constant or a square.
@@ -152,22 +152,14 @@ std::vector<Burst> bursts()
     const float inf = std::numeric_limits<float>::infinity();
     const float largest = std::numeric_limits<float>::max();
 
-    const Value alwaysNaN = [=] (size_t, float)
-    { return nan; };
-    const Value plusInf = [=] (size_t, float)
-    { return inf; };
-    const Value minusInf = [=] (size_t, float)
-    { return -inf; };
-    const Value alternatingInf = [=] (size_t n, float)
-    { return n % 2 == 0 ? inf : -inf; };
-    const Value huge = [] (size_t, float)
-    { return 1.0e30f; };
-    const Value alternatingHuge = [] (size_t n, float)
-    { return n % 2 == 0 ? 1.0e30f : -1.0e30f; };
-    const Value largestFloats = [=] (size_t n, float)
-    { return n % 3 == 0 ? -largest : largest; };
-    const Value everySeventhNaN = [=] (size_t n, float x)
-    { return n % 7 == 0 ? nan : x; };
+    const Value alwaysNaN = [=] (size_t, float) { return nan; };
+    const Value plusInf = [=] (size_t, float) { return inf; };
+    const Value minusInf = [=] (size_t, float) { return -inf; };
+    const Value alternatingInf = [=] (size_t n, float) { return n % 2 == 0 ? inf : -inf; };
+    const Value huge = [] (size_t, float) { return 1.0e30f; };
+    const Value alternatingHuge = [] (size_t n, float) { return n % 2 == 0 ? 1.0e30f : -1.0e30f; };
+    const Value largestFloats = [=] (size_t n, float) { return n % 3 == 0 ? -largest : largest; };
+    const Value everySeventhNaN = [=] (size_t n, float x) { return n % 7 == 0 ? nan : x; };
 
     return {
         { "NaN", alwaysNaN, 0.02, false },
@@ -283,8 +275,7 @@ TEST (HostileAudio, DenormalInputActsAsSilence)
 
         for (size_t c = 0; c < 2; ++c)
         {
-            const auto isSubnormal = [] (float y)
-            { return std::fpclassify (y) == FP_SUBNORMAL; };
+            const auto isSubnormal = [] (float y) { return std::fpclassify (y) == FP_SUBNORMAL; };
             const auto subnormal = std::count_if (out[c].begin(), out[c].end(), isSubnormal);
             EXPECT_EQ (subnormal, 0) << configuration.name;
             EXPECT_EQ (out[c], expected[c]) << configuration.name << ", channel " << c;

@@ -76,8 +76,7 @@ size_t nonFiniteCount (const Channels& channels)
 
 VocalynxProcessor::BusesLayout layoutOf (int inputs, int outputs)
 {
-    auto setFor = [] (int channels)
-    { return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+    auto setFor = [] (int channels) { return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
     VocalynxProcessor::BusesLayout layout;
     layout.inputBuses.add (setFor (inputs));
     layout.outputBuses.add (setFor (outputs));
@@ -163,16 +162,14 @@ private:
 
 HostStream::BlockSizes fixedSize (int size)
 {
-    return [size] (int)
-    { return size; };
+    return [size] (int) { return size; };
 }
 
 // Sizes from 1 to 8192, and now and then an empty block.
 HostStream::BlockSizes randomSizesWithEmptyBlocks (unsigned seed)
 {
     auto random = std::make_shared<std::mt19937> (seed);
-    return [random] (int)
-    {
+    return [random] (int) {
         const auto r = (*random)();
         return r % 8 == 0 ? 0 : 1 + (int) ((r >> 3) % (unsigned) HostStream::largestBlock);
     };
@@ -265,8 +262,7 @@ TEST (HostileHost, OutputDoesNotDependOnTheBlockSize)
     {
         const auto voice = phraseAt (sampleRate);
 
-        auto render = [&] (const HostStream::BlockSizes& sizes, size_t& allocations)
-        {
+        auto render = [&] (const HostStream::BlockSizes& sizes, size_t& allocations) {
             Instance instance (2, 2, sampleRate, richSettings);
             HostStream stream (instance.processor, 2);
             auto out = stream.process ({ voice, voice }, sizes);
@@ -322,8 +318,7 @@ TEST (HostileHost, PreparingAgainMidStreamStartsAfreshAtTheNewRate)
     // The added vibrato is left out: its phase runs on across prepareToPlay,
     // as the correction keeps its note history. Everything else starts afresh.
     ParameterSettings settings;
-    std::copy_if (richSettings.begin(), richSettings.end(), std::back_inserter (settings), [] (const auto& s)
-                  { return s.first != "vibrato"; });
+    std::copy_if (richSettings.begin(), richSettings.end(), std::back_inserter (settings), [] (const auto& s) { return s.first != "vibrato"; });
 
     Instance instance (2, 2, 48000.0, settings);
 
@@ -465,8 +460,7 @@ TEST (HostileHost, SixtySecondsOfRandomAutomationOnEveryBlock)
         std::mt19937 random (23);
         const auto& parameters = processor.getParameters();
 
-        auto automate = [&] (int block, juce::MidiBuffer& midi)
-        {
+        auto automate = [&] (int block, juce::MidiBuffer& midi) {
             for (auto* parameter : parameters)
                 parameter->setValueNotifyingHost (automationValue (random));
 
@@ -480,8 +474,7 @@ TEST (HostileHost, SixtySecondsOfRandomAutomationOnEveryBlock)
                 processor.startKeyLearn();
         };
 
-        auto blockSizes = [&random] (int)
-        { return (int) (random() % 2049); };
+        auto blockSizes = [&random] (int) { return (int) (random() % 2049); };
 
         HostStream stream (processor, std::max (c.inputs, c.outputs));
         const auto out = stream.process (Channels ((size_t) c.inputs, take), blockSizes, automate);
@@ -527,8 +520,7 @@ TEST (HostileHost, ProgramsAndStatesRestoredWhileAudioRuns)
     std::atomic<int> blocksDone { 0 };
     size_t audioAllocations = 0, audioNonFinite = 0;
 
-    auto audioThread = [&]
-    {
+    auto audioThread = [&] {
         const auto phrase = phraseAt (48000.0, 3);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
@@ -552,8 +544,7 @@ TEST (HostileHost, ProgramsAndStatesRestoredWhileAudioRuns)
     std::thread audio (audioThread);
 
     // The changes a host, the editor and a preset menu make, in turn.
-    auto change = [&] (int step)
-    {
+    auto change = [&] (int step) {
         const auto& state = states[(size_t) (step / 6) % states.size()];
         switch (step % 6)
         {

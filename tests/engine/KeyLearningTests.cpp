@@ -73,8 +73,7 @@ TEST (KeyEstimation, ProposesTheBestCorrelatedKeyAndMode)
         { "weighted on A, E and C with the other white keys",
           histogramOf ({ { a, 9 }, { e, 6 }, { c, 5 }, { d, 2 }, { f, 2 }, { g, 2 }, { b, 2 } }), a, minorMode },
         { "D major triad with passing notes", histogramOf ({ { d, 8 }, { 6, 5 }, { a, 6 }, { e, 2 }, { g, 2 }, { b, 1 }, { 1, 1 } }), d, majorMode },
-        { "all twelve bins equal: every correlation 0", histogramOf ({ { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 5, 1 },
-                                                                        { 6, 1 }, { 7, 1 }, { 8, 1 }, { 9, 1 }, { 10, 1 }, { 11, 1 } }),
+        { "all twelve bins equal: every correlation 0", histogramOf ({ { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 5, 1 }, { 6, 1 }, { 7, 1 }, { 8, 1 }, { 9, 1 }, { 10, 1 }, { 11, 1 } }),
           c, majorMode },
     };
 

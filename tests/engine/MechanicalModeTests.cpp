@@ -162,8 +162,7 @@ TEST (RingModulator, PhaseAdvancesOnlyWhileRingIsSelected)
 
     const std::vector<float> input ((size_t) (blockSize * (2 * ringBlocks + offBlocks)), level);
     const auto out = monoOut (*harness, input, ProcessorHarness::fixedBlocks (blockSize),
-                              [&] (int start, juce::MidiBuffer&)
-                              {
+                              [&] (int start, juce::MidiBuffer&) {
                                   const int block = start / blockSize;
                                   harness->set ("mechMode", (float) (block >= ringBlocks && block < ringBlocks + offBlocks ? modeOff : modeRing));
                               });
@@ -199,18 +198,18 @@ TEST (CombFilter, BufferStandsStillWhileAnotherModeIsSelected)
     const int blockSize = 100;
     const int delay = 480;
     const float amplitude = 0.1f;
-    const int combUntil = 3000, combAgainFrom = 4700;   // the pause is not a whole number of delays
+    const int combUntil = 3000, combAgainFrom = 4700; // the pause is not a whole number of delays
 
     auto harness = preparedWith ({ { "mechMode", (float) modeComb }, { "mechFreq", 100.0f }, { "mechMix", 100.0f }, { "sensitivity", 0.0f } });
     const auto out = monoOut (*harness, impulseAt (100, 9000, amplitude), ProcessorHarness::fixedBlocks (blockSize),
-                              [&] (int start, juce::MidiBuffer&)
-                              { harness->set ("mechMode", (float) (start >= combUntil && start < combAgainFrom ? modeOff : modeComb)); });
+                              [&] (int start, juce::MidiBuffer&) { harness->set ("mechMode", (float) (start >= combUntil && start < combAgainFrom ? modeOff : modeComb)); });
 
     const size_t first = firstNonZero (out, 1e-6f);
     ASSERT_LT (first, (size_t) combUntil);
 
     // Time as the comb sees it: only samples processed in Comb mode count.
-    auto combTime = [&] (int n) { return n < combUntil ? n : n < combAgainFrom ? combUntil : n - (combAgainFrom - combUntil); };
+    auto combTime = [&] (int n) { return n < combUntil ? n : n < combAgainFrom ? combUntil
+                                                                               : n - (combAgainFrom - combUntil); };
 
     int echoesAfterThePause = 0;
     for (int n = combAgainFrom; n < (int) out.size(); ++n)
@@ -236,7 +235,7 @@ TEST (Robot, HoldsTheKeyRootInTheOctaveNearestTheSinger)
         const char* name;
         float mixPercent;
         std::vector<voice::Note> sung;
-        std::vector<float> heard;   // per sung note, once the averaged pitch has settled
+        std::vector<float> heard; // per sung note, once the averaged pitch has settled
     };
 
     // Key D: the root sits at 62 or 74; half the mix lands between the
@@ -289,8 +288,7 @@ TEST (MechanicalVoiceStage, AMixChangeFadesTheRingInWithoutAClick)
         output[n] = mechanical.process (input[n]);
     }
 
-    auto largestStep = [&] (size_t from, size_t to)
-    {
+    auto largestStep = [&] (size_t from, size_t to) {
         float largest = 0.0f;
         for (size_t n = from + 1; n < to; ++n)
             largest = std::max (largest, std::abs (output[n] - output[n - 1]));

@@ -31,8 +31,7 @@ Stereo stereoInput()
 
 ProcessorHarness::Channels render (const Stereo& input, float drive, float width, float mix, int outputs = 2)
 {
-    auto harness = preparedHarness ({ { "scale", 1.0f }, { "harm1Interval", 9.0f }, { "harm1Level", 100.0f }, { "harm1Pan", -100.0f },
-                                      { "drive", drive }, { "width", width }, { "mix", mix } },
+    auto harness = preparedHarness ({ { "scale", 1.0f }, { "harm1Interval", 9.0f }, { "harm1Level", 100.0f }, { "harm1Pan", -100.0f }, { "drive", drive }, { "width", width }, { "mix", mix } },
                                     48000.0, 2, outputs);
     return harness->process ({ input.left, input.right });
 }
@@ -78,8 +77,14 @@ TEST (OutputStage, AppliesDriveWidthAndMixInThatOrderInStereo)
     };
 
     const Case cases[] = {
-        { 0.0f, 0.0f, 100.0f }, { 0.0f, 200.0f, 100.0f }, { 0.0f, 140.0f, 100.0f }, { 60.0f, 100.0f, 100.0f },
-        { 60.0f, 140.0f, 100.0f }, { 35.0f, 140.0f, 50.0f }, { 100.0f, 0.0f, 30.0f }, { 0.0f, 100.0f, 0.0f },
+        { 0.0f, 0.0f, 100.0f },
+        { 0.0f, 200.0f, 100.0f },
+        { 0.0f, 140.0f, 100.0f },
+        { 60.0f, 100.0f, 100.0f },
+        { 60.0f, 140.0f, 100.0f },
+        { 35.0f, 140.0f, 50.0f },
+        { 100.0f, 0.0f, 30.0f },
+        { 0.0f, 100.0f, 0.0f },
     };
 
     for (const auto& c : cases)

@@ -35,8 +35,7 @@ int heldNoteAfter (const std::vector<juce::MidiMessage>& events)
 {
     ProcessorHarness harness;
     harness.process (copies (std::vector<float> (64, 0.0f), 2), ProcessorHarness::fixedBlocks (64),
-                     [&] (int, juce::MidiBuffer& midi)
-                     {
+                     [&] (int, juce::MidiBuffer& midi) {
                          for (const auto& e : events)
                              midi.addEvent (e, 0);
                      });
@@ -89,8 +88,7 @@ TEST (MidiNoteStack, PersistsAcrossBlocksAndClearsOnPrepare)
 {
     ProcessorHarness harness;
     harness.process (copies (std::vector<float> (1024, 0.0f), 2), ProcessorHarness::fixedBlocks (256),
-                     [] (int start, juce::MidiBuffer& midi)
-                     {
+                     [] (int start, juce::MidiBuffer& midi) {
                          if (start == 0)
                              midi.addEvent (on (67), 100);
                          if (start == 512)
@@ -184,8 +182,7 @@ TEST (BlockSizeIndependence, OutputIsIdenticalWhateverTheHostBlockSize)
     const auto left = voiceAt (48000.0, 1.5, 196.0f, 3);
     const auto right = differentVoice (1.5);
 
-    auto render = [&] (const ProcessorHarness::BlockSizes& sizes)
-    {
+    auto render = [&] (const ProcessorHarness::BlockSizes& sizes) {
         ProcessorHarness harness (48000.0, 2, 2, 4096);
         harness.set ("mix", 70);
         harness.set ("drive", 35);

@@ -225,8 +225,11 @@ TEST (PitchDetectorSensitivity, SetsBothThresholds)
     };
 
     const Case cases[] = {
-        { 0.0f, 0.08f, -38.0f }, { 0.6f, 0.272f, -56.0f }, { 1.0f, 0.4f, -68.0f },
-        { -0.5f, 0.08f, -38.0f }, { 1.5f, 0.4f, -68.0f },
+        { 0.0f, 0.08f, -38.0f },
+        { 0.6f, 0.272f, -56.0f },
+        { 1.0f, 0.4f, -68.0f },
+        { -0.5f, 0.08f, -38.0f },
+        { 1.5f, 0.4f, -68.0f },
     };
 
     for (const auto& c : cases)
@@ -303,8 +306,14 @@ TEST (PitchDetector, HighNotesStayWithinAFewCents)
     };
 
     const Case cases[] = {
-        { soprano, 440.0f, 4.0 }, { soprano, 523.25f, 4.0 }, { soprano, 698.46f, 6.0 }, { soprano, 880.0f, 8.0 },
-        { soprano, 1046.5f, 8.0 }, { alto, 698.46f, 6.0 }, { tenor, 587.33f, 6.0 }, { instrument, 1174.66f, 12.0 },
+        { soprano, 440.0f, 4.0 },
+        { soprano, 523.25f, 4.0 },
+        { soprano, 698.46f, 6.0 },
+        { soprano, 880.0f, 8.0 },
+        { soprano, 1046.5f, 8.0 },
+        { alto, 698.46f, 6.0 },
+        { tenor, 587.33f, 6.0 },
+        { instrument, 1174.66f, 12.0 },
     };
 
     for (const auto& c : cases)
@@ -405,8 +414,7 @@ TEST (PitchDetector, MedianDiscardsOneStrayOctaveButFollowsTwo)
     const auto base = voice::steadyVoice (baseHz, 0.5, style);
     const auto octave = voice::steadyVoice (2.0f * baseHz, 0.5, style);
 
-    auto countOctaveReports = [&] (int octaveAnalyses)
-    {
+    auto countOctaveReports = [&] (int octaveAnalyses) {
         auto detector = preparedDetector (rate, tenor, 0.3f);
         const int decim = detector.getDecimation();
         const int hop = PitchDetector::hopLength * decim;
@@ -567,8 +575,7 @@ TEST (PitchDetectorAccuracy, DetunedTenorMelodyWithVibrato)
     const int decim = detector.getDecimation();
     const auto window = (std::size_t) ((detector.getMaxLag() + PitchDetector::integrationLength) * decim);
 
-    auto windowTruth = [&] (const Analysis& a)
-    {
+    auto windowTruth = [&] (const Analysis& a) {
         if (a.endSample < window)
             return 0.0;
         const double roughHz = truth::meanFrequency (sung, a.endSample - window, a.endSample);

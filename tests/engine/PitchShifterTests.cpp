@@ -464,7 +464,7 @@ TEST (PitchShifter, UnvoicedInputPassesNearlyUnchanged)
     const auto input = noise (1.0, fs48k, 9);
     Drive drive;
     drive.voiced = false;
-    drive.ratio = 1.5f;   // ignored while unvoiced: grains keep their spacing
+    drive.ratio = 1.5f; // ignored while unvoiced: grains keep their spacing
     const auto output = shifted (input, drive);
 
     const double inputLevel = analysis::rms ({ input, 12000, 24000 });

@@ -87,9 +87,7 @@ void everythingOn (ProcessorHarness& harness)
 
 Timeline midiFollowTimeline()
 {
-    auto send = [] (const juce::MidiMessage& message)
-    { return [message] (ProcessorHarness&, juce::MidiBuffer& midi)
-      { midi.addEvent (message, 0); }; };
+    auto send = [] (const juce::MidiMessage& message) { return [message] (ProcessorHarness&, juce::MidiBuffer& midi) { midi.addEvent (message, 0); }; };
 
     // clang-format off
     return { { 0.0, send (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100)) },
@@ -101,9 +99,7 @@ Timeline midiFollowTimeline()
 
 Timeline automationTimeline()
 {
-    auto set = [] (const char* id, float value)
-    { return [id, value] (ProcessorHarness& harness, juce::MidiBuffer&)
-      { harness.set (id, value); }; };
+    auto set = [] (const char* id, float value) { return [id, value] (ProcessorHarness& harness, juce::MidiBuffer&) { harness.set (id, value); }; };
 
     // clang-format off
     return { { 0.3, set ("harm1Interval", 10) }, { 0.5, set ("bypass", 1) },   { 0.8, set ("bypass", 0) },
@@ -174,8 +170,7 @@ ProcessorHarness::Channels render (const Setting& setting, const Layout& layout,
 
     size_t nextAction = 0;
     return harness.process (inputFor (layout.channels), ProcessorHarness::fixedBlocks (blockSize),
-                            [&] (int startSample, juce::MidiBuffer& midi)
-                            {
+                            [&] (int startSample, juce::MidiBuffer& midi) {
                                 for (; nextAction < setting.timeline.size()
                                        && setting.timeline[nextAction].first * renderRate <= startSample;
                                      ++nextAction)

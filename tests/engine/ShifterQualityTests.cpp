@@ -13,7 +13,7 @@
 namespace
 {
 constexpr int controlInterval = 32;
-constexpr double judgedFrom = 0.25;    // seconds: the shifter has settled
+constexpr double judgedFrom = 0.25; // seconds: the shifter has settled
 constexpr double centsPerOctave = 1200.0;
 
 struct Drive
@@ -52,7 +52,7 @@ double centsOff (double hz, double referenceHz)
 
 struct PitchFigures
 {
-    std::vector<double> cents;   // per frame, signed, against the wanted pitch
+    std::vector<double> cents; // per frame, signed, against the wanted pitch
     int subharmonicFrames = 0;
     int unpitchedFrames = 0;
 };
@@ -82,7 +82,6 @@ voice::Style styleAt (double sampleRate, voice::Vowel vowel, float breath)
 }
 } // namespace
 
-
 // A voice-like tone held 30 cents flat and tuned to its note, as Hard Tune
 // does, at fundamentals whose periods are not whole samples.
 TEST (ShifterQuality, SteadyVoiceLandsOnItsNoteWithoutJitterOrRoughness)
@@ -92,7 +91,7 @@ TEST (ShifterQuality, SteadyVoiceLandsOnItsNoteWithoutJitterOrRoughness)
         double sampleRate;
         double targetHz;
         voice::Vowel vowel;
-        double semitones;   // the shift; 30 cents flat unless set
+        double semitones; // the shift; 30 cents flat unless set
         const char* what;
     };
 

@@ -255,8 +255,7 @@ TEST (TargetChoice, MidiFollowTakesTheHeldPitchClassInTheNearestOctave)
         voice::Style style;
         const auto take = voice::steadyVoice (voice::midiToHz (c.sungNote), 0.4, style);
         harness.process (copies (take, 2), ProcessorHarness::fixedBlocks (512),
-                         [&c] (int start, juce::MidiBuffer& midi)
-                         {
+                         [&c] (int start, juce::MidiBuffer& midi) {
                              if (start == 0 && c.heldNote >= 0)
                                  midi.addEvent (juce::MidiMessage::noteOn (1, c.heldNote, (juce::uint8) 100), 0);
                          });

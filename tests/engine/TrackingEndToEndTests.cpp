@@ -16,12 +16,12 @@ constexpr double rate = 48000.0;
 constexpr int latency = 1204;
 constexpr int hardTunePreset = 1;
 constexpr std::size_t judgedWindow = 1200; // 25 ms
-constexpr std::size_t windowHop = 96; // 2 ms
+constexpr std::size_t windowHop = 96;      // 2 ms
 constexpr double offCents = 50.0;
 constexpr double longestAllowedStretchMs = 20.0;
 constexpr double lowestMeasurableHz = 81.0; // a window of 25 ms holds two periods of this
-constexpr double ambiguousCents = 15.0; // this close to the middle between two notes, either may be the target
-constexpr double octaveGuard = 0.9; // share of the highest peak the chosen one needs
+constexpr double ambiguousCents = 15.0;     // this close to the middle between two notes, either may be the target
+constexpr double octaveGuard = 0.9;         // share of the highest peak the chosen one needs
 
 // A note's first 20 ms are the detector's to find it in; its last 30 ms fade
 // out (the takes' longest release), where the level, not the pitch, is what

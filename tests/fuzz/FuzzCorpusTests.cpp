@@ -67,14 +67,12 @@ const std::vector<Route>& routes()
 {
     static const std::vector<Route> both {
         { "host state",
-          [] (VocalynxProcessor& processor, const std::string& text)
-          {
+          [] (VocalynxProcessor& processor, const std::string& text) {
               const auto bytes = asHostState (text);
               processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
           } },
         { "preset file",
-          [] (VocalynxProcessor& processor, const std::string& text)
-          {
+          [] (VocalynxProcessor& processor, const std::string& text) {
               const juce::TemporaryFile file (".vlynx");
               file.getFile().replaceWithData (text.data(), text.size());
               processor.loadPresetFile (file.getFile());

@@ -175,9 +175,7 @@ TEST (LabeledKnob, VerticalDragMovesTheParameterByAFixedShareOfTheRange)
 
     const Case cases[] = {
         { "100 px up", "correction", 0.2f, { { 28, 0 } }, left, 0.75f },
-        { "100 px up in ten moves", "correction", 0.2f,
-          { { 28, 90 }, { 28, 80 }, { 28, 70 }, { 28, 60 }, { 28, 50 }, { 28, 40 }, { 28, 30 }, { 28, 20 }, { 28, 10 }, { 28, 0 } },
-          left, 0.75f },
+        { "100 px up in ten moves", "correction", 0.2f, { { 28, 90 }, { 28, 80 }, { 28, 70 }, { 28, 60 }, { 28, 50 }, { 28, 40 }, { 28, 30 }, { 28, 20 }, { 28, 10 }, { 28, 0 } }, left, 0.75f },
         { "100 px down", "correction", 0.8f, { { 28, 200 } }, left, 0.25f },
         { "up and back down", "correction", 0.4f, { { 28, 50 }, { 28, 100 } }, left, 0.4f },
         { "Shift, 100 px up", "correction", 0.2f, { { 28, 0 } }, leftWith (juce::ModifierKeys::shiftModifier), 0.28f },
@@ -581,14 +579,14 @@ TEST (IconButton, BodyFollowsToggleStateAndShapeAndCallsThePainter)
 
     juce::Rectangle<float> paintedArea;
     std::vector<bool> paintedStates;
-    vocalynx::IconButton button ("ab", [&] (juce::Graphics& g, juce::Rectangle<float> area, bool on)
-                                 {
-                                     paintedArea = area;
-                                     paintedStates.push_back (on);
-                                     g.setColour (juce::Colours::lime);
-                                     g.fillRect (area.reduced (12.0f));
-                                 },
-                                 false);
+    vocalynx::IconButton button (
+        "ab", [&] (juce::Graphics& g, juce::Rectangle<float> area, bool on) {
+            paintedArea = area;
+            paintedStates.push_back (on);
+            g.setColour (juce::Colours::lime);
+            g.fillRect (area.reduced (12.0f));
+        },
+        false);
     button.setBounds (0, 0, 60, 30);
 
     guitest::render (button);

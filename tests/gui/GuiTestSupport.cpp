@@ -15,8 +15,9 @@ juce::Image render (juce::Component& component)
 
 juce::Image renderOver (juce::Component& component, juce::Colour background, float scale)
 {
-    return paintInto (component.getWidth(), component.getHeight(), background,
-                      [&] (juce::Graphics& g) { component.paintEntireComponent (g, true); }, scale);
+    return paintInto (
+        component.getWidth(), component.getHeight(), background,
+        [&] (juce::Graphics& g) { component.paintEntireComponent (g, true); }, scale);
 }
 
 juce::Image paintInto (int width, int height, juce::Colour background,
@@ -87,8 +88,7 @@ int channelDistance (juce::Colour a, juce::Colour b)
 juce::Colour over (juce::Colour background, juce::Colour colour)
 {
     const auto a = colour.getFloatAlpha();
-    const auto channel = [a] (juce::uint8 under, juce::uint8 top)
-    {
+    const auto channel = [a] (juce::uint8 under, juce::uint8 top) {
         return (juce::uint8) std::lround ((float) under + a * ((float) top - (float) under));
     };
 
@@ -100,8 +100,7 @@ juce::Colour over (juce::Colour background, juce::Colour colour)
 
 juce::Colour mix (juce::Colour from, juce::Colour to, float t)
 {
-    const auto channel = [t] (juce::uint8 a, juce::uint8 b)
-    {
+    const auto channel = [t] (juce::uint8 a, juce::uint8 b) {
         return (juce::uint8) std::lround ((float) a + t * ((float) b - (float) a));
     };
 

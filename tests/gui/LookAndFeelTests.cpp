@@ -284,22 +284,20 @@ TEST (LookAndFeelPictures, SwitchedOnAndLearnButtonsUseTheLightStyle)
     learn.setSize (90, 34);
     learn.getProperties().set (VocalynxLookAndFeel::styleProperty, VocalynxLookAndFeel::learnStyle);
 
-    const auto draw = [&] (juce::TextButton& b, juce::Colour background, float scale)
-    {
-        return guitest::paintInto (b.getWidth(), b.getHeight(), background, [&] (juce::Graphics& g)
-                                   {
-                                       lookAndFeel.drawButtonBackground (g, b, Palette::white, false, false);
-                                       lookAndFeel.drawButtonText (g, b, false, false);
-                                   }, scale);
+    const auto draw = [&] (juce::TextButton& b, juce::Colour background, float scale) {
+        return guitest::paintInto (
+            b.getWidth(), b.getHeight(), background, [&] (juce::Graphics& g) {
+                lookAndFeel.drawButtonBackground (g, b, Palette::white, false, false);
+                lookAndFeel.drawButtonText (g, b, false, false);
+            },
+            scale);
     };
 
     guitest::savePng (draw (bypass, Palette::panelRed, 3.0f), "button-switched-on@3x");
     guitest::savePng (draw (learn, Palette::panelRed, 3.0f), "button-learn@3x");
 
-    const auto backgroundOnly = [&] (juce::TextButton& b)
-    {
-        return guitest::paintInto (b.getWidth(), b.getHeight(), Palette::transparent, [&] (juce::Graphics& g)
-                                   { lookAndFeel.drawButtonBackground (g, b, Palette::white, false, false); });
+    const auto backgroundOnly = [&] (juce::TextButton& b) {
+        return guitest::paintInto (b.getWidth(), b.getHeight(), Palette::transparent, [&] (juce::Graphics& g) { lookAndFeel.drawButtonBackground (g, b, Palette::white, false, false); });
     };
 
     const auto bypassImage = backgroundOnly (bypass);
@@ -342,8 +340,7 @@ TEST (LookAndFeelPictures, ButtonTextColourFollowsStyleAndToggleState)
         if (c.learn)
             button.getProperties().set (VocalynxLookAndFeel::styleProperty, VocalynxLookAndFeel::learnStyle);
 
-        const auto image = guitest::paintInto (100, 34, Palette::transparent, [&] (juce::Graphics& g)
-                                               { lookAndFeel.drawButtonText (g, button, false, false); });
+        const auto image = guitest::paintInto (100, 34, Palette::transparent, [&] (juce::Graphics& g) { lookAndFeel.drawButtonText (g, button, false, false); });
         const auto ink = guitest::mostCoveredPixel (image, image.getBounds());
 
         EXPECT_GT (image.getPixelAt (ink.x, ink.y).getAlpha(), 200) << c.name;
@@ -397,10 +394,9 @@ TEST (LookAndFeelPictures, ComboBoxBodyAndArrowFadeWhenDisabled)
     box.setSize (160, 34);
     const auto background = Palette::panelRed;
 
-    const auto drawBox = [&] (float scale)
-    {
-        return guitest::paintInto (160, 34, background, [&] (juce::Graphics& g)
-                                   { lookAndFeel.drawComboBox (g, 160, 34, false, 0, 0, 0, 0, box); }, scale);
+    const auto drawBox = [&] (float scale) {
+        return guitest::paintInto (
+            160, 34, background, [&] (juce::Graphics& g) { lookAndFeel.drawComboBox (g, 160, 34, false, 0, 0, 0, 0, box); }, scale);
     };
 
     const auto enabled = drawBox (1.0f);
@@ -420,7 +416,8 @@ TEST (LookAndFeelPictures, ComboBoxBodyAndArrowFadeWhenDisabled)
     EXPECT_TRUE (pixelNear (enabled, enabledTip.x, enabledTip.y, Palette::white, 30));
 
     const auto disabledBodyThere = guitest::over (background, guitest::mix (argb (0xFF96252A), argb (0xFF6E080D),
-                                                                            ((float) disabledTip.y + 0.5f) / 34.0f).withAlpha (0.5f));
+                                                                            ((float) disabledTip.y + 0.5f) / 34.0f)
+                                                                  .withAlpha (0.5f));
     EXPECT_TRUE (pixelNear (disabled, disabledTip.x, disabledTip.y, guitest::over (disabledBodyThere, Palette::white.withAlpha (0.5f)), 30));
     EXPECT_GT (enabled.getPixelAt (enabledTip.x, enabledTip.y).getBrightness(),
                disabled.getPixelAt (disabledTip.x, disabledTip.y).getBrightness() + 0.2f);
@@ -459,10 +456,8 @@ TEST (LookAndFeelPictures, OtherSliderStylesAreDrawnByTheBase)
         VocalynxLookAndFeel lookAndFeel;
         BaseWithThumbRadius8 base;
 
-        const auto draw = [&] (juce::LookAndFeel& l)
-        {
-            return guitest::paintInto (40, 160, Palette::panelRed, [&] (juce::Graphics& g)
-                                       { l.drawLinearSlider (g, 4, 6, 32, 148, 100.0f, 6.0f, 154.0f, style, slider); });
+        const auto draw = [&] (juce::LookAndFeel& l) {
+            return guitest::paintInto (40, 160, Palette::panelRed, [&] (juce::Graphics& g) { l.drawLinearSlider (g, 4, 6, 32, 148, 100.0f, 6.0f, 154.0f, style, slider); });
         };
 
         const auto ours = draw (lookAndFeel);
@@ -484,8 +479,7 @@ TEST (LookAndFeelPictures, OtherSliderStylesAreDrawnByTheBase)
 TEST (LookAndFeelPictures, PopupMenuBackgroundAndOutline)
 {
     VocalynxLookAndFeel lookAndFeel;
-    const auto image = guitest::paintInto (100, 60, Palette::transparent, [&] (juce::Graphics& g)
-                                           { lookAndFeel.drawPopupMenuBackground (g, 100, 60); });
+    const auto image = guitest::paintInto (100, 60, Palette::transparent, [&] (juce::Graphics& g) { lookAndFeel.drawPopupMenuBackground (g, 100, 60); });
 
     EXPECT_TRUE (pixelNear (image, 50, 30, Palette::menuRed, 0));
     EXPECT_TRUE (pixelNear (image, 0, 30, guitest::over (Palette::menuRed, Palette::outlineRed.withAlpha (0.5f)), 1));
@@ -506,8 +500,7 @@ TEST (LookAndFeelPictures, KnobPointerFollowsTheValueAndDimsWhenDisabled)
     knob.setBounds (0, 0, size, size);
     guitest::ScopedLookAndFeel scoped { knob, lookAndFeel };
 
-    const auto draw = [&] (double value, bool enabled, const char* name)
-    {
+    const auto draw = [&] (double value, bool enabled, const char* name) {
         knob.setValue (value, juce::dontSendNotification);
         knob.setEnabled (enabled);
         guitest::savePng (guitest::renderOver (knob, Palette::panelRed, 4.0f), juce::String ("knob-") + name + "@4x");
@@ -557,8 +550,7 @@ TEST (LookAndFeelPictures, KnobPointerFollowsTheValueAndDimsWhenDisabled)
 
     // The major tick at the start of the sweep is blush at alpha 0.22, half that when disabled.
     const auto tick = guitest::brightestPixel (atMid, around (pixelOnDial (centre, 1.25f * pi, bodyRadius + 5.0f), 1));
-    const auto tickLift = [&] (const juce::Image& image)
-    {
+    const auto tickLift = [&] (const juce::Image& image) {
         return (float) image.getPixelAt (tick.x, tick.y).getGreen() - (float) Palette::panelRed.getGreen();
     };
     EXPECT_GT (tickLift (atMid), 20.0f);

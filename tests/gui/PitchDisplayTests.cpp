@@ -363,8 +363,12 @@ TEST (PitchDisplay, RampRunsFromDarkRedThroughPinkToWhite)
     };
 
     const Case cases[] = {
-        { -1.0f, 0xFF8E0C13 }, { 0.0f, 0xFF8E0C13 }, { 0.35f, 0xFFE0262E }, { 0.75f, 0xFFFFB3B6 },
-        { 1.0f, 0xFFFFFFFF }, { 2.0f, 0xFFFFFFFF },
+        { -1.0f, 0xFF8E0C13 },
+        { 0.0f, 0xFF8E0C13 },
+        { 0.35f, 0xFFE0262E },
+        { 0.75f, 0xFFFFB3B6 },
+        { 1.0f, 0xFFFFFFFF },
+        { 2.0f, 0xFFFFFFFF },
     };
 
     for (const auto& c : cases)
@@ -399,7 +403,8 @@ TEST (PitchDisplayPictures, FrameChipAndEmptyScreen)
     display.mouseDown (mouseEvent (display, display.chipBounds().getCentre()));
     const auto off = guitest::render (display);
     EXPECT_TRUE (pixelNear (off, displayWidth - 70, displayHeight - 17,
-                            guitest::over (screenAt (displayHeight - 17), Palette::white.withAlpha (0.12f)), 2)) << "dark chip";
+                            guitest::over (screenAt (displayHeight - 17), Palette::white.withAlpha (0.12f)), 2))
+        << "dark chip";
 }
 
 TEST (PitchDisplayPictures, TrailView)
@@ -429,8 +434,7 @@ TEST (PitchDisplayPictures, TrailView)
     // With the centre on A4 the 22 rows cover the notes 62 ... 76: A is row
     // 11, A# row 12, B row 14, G row 8 (7.5 rounded away from zero), E row 3,
     // and no note falls on row 7.
-    const auto checkCell = [&] (int column, int row, juce::Colour cell, const char* what)
-    {
+    const auto checkCell = [&] (int column, int row, juce::Colour cell, const char* what) {
         const auto p = cellPixel (display, column, row);
         EXPECT_TRUE (pixelNear (image, p.x, p.y, guitest::over (screenAt (p.y), cell), 4)) << what;
     };
@@ -517,8 +521,7 @@ TEST (PitchDisplayPictures, ScopeView)
 
     for (int column = 45; column < 105; ++column)
     {
-        const auto lit = [&] (int row)
-        {
+        const auto lit = [&] (int row) {
             const auto p = cellPixel (display, column, row);
             return guitest::channelDistance (image.getPixelAt (p.x, p.y), screenAt (p.y)) > 60;
         };

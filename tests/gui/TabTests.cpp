@@ -52,8 +52,14 @@ TEST (TabStrip, ClickSelectsTheTabUnderTheMouse)
     };
 
     const Case cases[] = {
-        { 0.0f, 0 }, { 135.9f, 0 }, { 136.0f, 1 }, { 271.9f, 1 }, { 272.0f, 2 },
-        { 951.0f, 6 }, { 2000.0f, 6 }, { -40.0f, 0 },
+        { 0.0f, 0 },
+        { 135.9f, 0 },
+        { 136.0f, 1 },
+        { 271.9f, 1 },
+        { 272.0f, 2 },
+        { 951.0f, 6 },
+        { 2000.0f, 6 },
+        { -40.0f, 0 },
     };
 
     for (const auto& c : cases)
@@ -151,8 +157,7 @@ TEST (TabStrip, PictureOfTheStripWithASelectedTab)
     EXPECT_TRUE (pixelNear (image, 3 + 65, 27, guitest::over (background, juce::Colour (0xE66C070C)), 1));
 
     // The outline of an inactive tab: white at alpha 0.1 along the top edge.
-    EXPECT_TRUE (pixelNear (image, 3 + 65, 0, guitest::over (guitest::over (background, juce::Colour (0xE66C070C)),
-                                                             Palette::white.withAlpha (0.1f)), 2));
+    EXPECT_TRUE (pixelNear (image, 3 + 65, 0, guitest::over (guitest::over (background, juce::Colour (0xE66C070C)), Palette::white.withAlpha (0.1f)), 2));
 }
 
 TEST (TabPage, PlacesItemsLeftToRightWithSpacers)

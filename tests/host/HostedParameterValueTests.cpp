@@ -157,8 +157,7 @@ TEST (HostedParameterValues, ANormalisedValueThatIsNotANumberIsIgnored)
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     double phase = 0.0;
-    auto processBlocks = [&] (int count)
-    {
+    auto processBlocks = [&] (int count) {
         double energy = 0.0;
         size_t nonFinite = 0;
         for (int b = 0; b < count; ++b)

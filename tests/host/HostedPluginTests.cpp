@@ -35,7 +35,7 @@ std::vector<float> testSignal (int length)
     std::vector<float> signal ((size_t) length);
     for (int n = 0; n < length; ++n)
         signal[(size_t) n] = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * n / 48000.0)
-                           + 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1330.0 * n / 48000.0);
+                             + 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1330.0 * n / 48000.0);
     return signal;
 }
 } // namespace
@@ -80,8 +80,7 @@ TEST (HostedPlugin, AcceptsTheMonoAndStereoLayouts)
     ASSERT_NE (instance, nullptr);
 
     using Set = juce::AudioChannelSet;
-    auto layout = [] (const Set& in, const Set& out)
-    {
+    auto layout = [] (const Set& in, const Set& out) {
         juce::AudioProcessor::BusesLayout l;
         l.inputBuses.add (in);
         l.outputBuses.add (out);

@@ -89,8 +89,7 @@ Streamed stream (juce::AudioPluginInstance& instance,
 
 std::function<int()> fixedBlocks (int size)
 {
-    return [size]
-    { return size; };
+    return [size] { return size; };
 }
 
 // A normalised parameter value as automation sends it, now and then exactly
@@ -333,8 +332,7 @@ public:
     AudioThread (juce::AudioPluginInstance& pluginToFeed, std::vector<float> takeToPlay)
         : plugin (pluginToFeed),
           take (std::move (takeToPlay)),
-          thread ([this]
-                  { run(); })
+          thread ([this] { run(); })
     {
     }
 
@@ -401,16 +399,14 @@ TEST (HostedReliability, SixtySecondsOfRandomAutomationOnEveryBlock)
 
     // Every parameter moves on every block; now and then the host switches
     // programs too, which applies a preset from inside the audio callback.
-    auto automate = [&]
-    {
+    auto automate = [&] {
         for (auto* parameter : parameters)
             parameter->setValue (automationValue (random));
         if (random() % 40 == 0)
             programSelector->setValue (unit (random));
     };
 
-    auto blockSizes = [&random]
-    { return 1 + (int) (random() % largestBlock); };
+    auto blockSizes = [&random] { return 1 + (int) (random() % largestBlock); };
     const auto out = stream (*instance, phrase(), (size_t) (60.0 * rate), blockSizes, automate);
 
     EXPECT_EQ (out.nonFinite, 0u);

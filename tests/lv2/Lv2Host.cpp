@@ -74,11 +74,9 @@ std::string withTrailingSlash (std::string folder)
 UridMap::UridMap()
 {
     mapData.handle = this;
-    mapData.map = [] (LV2_URID_Map_Handle handle, const char* uri)
-    { return static_cast<UridMap*> (handle)->map (uri); };
+    mapData.map = [] (LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*> (handle)->map (uri); };
     unmapData.handle = this;
-    unmapData.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid)
-    { return static_cast<UridMap*> (handle)->unmap (urid); };
+    unmapData.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid) { return static_cast<UridMap*> (handle)->unmap (urid); };
 }
 
 LV2_URID UridMap::map (const char* uri)
@@ -143,8 +141,7 @@ std::vector<ScalePoint> Bundle::scalePoints (const LilvNode* parameter) const
         result.push_back ({ text (point, rdfsLabel), number (point, rdfValue).value_or (-1.0f) });
     }
 
-    std::sort (result.begin(), result.end(), [] (const ScalePoint& a, const ScalePoint& b)
-               { return a.value < b.value; });
+    std::sort (result.begin(), result.end(), [] (const ScalePoint& a, const ScalePoint& b) { return a.value < b.value; });
     return result;
 }
 
@@ -252,15 +249,13 @@ Instance::~Instance()
 void Instance::connectPorts()
 {
     auto* world = bundle.world();
-    auto indexOf = [&] (const char* symbol)
-    {
+    auto indexOf = [&] (const char* symbol) {
         Node symbolNode (lilv_new_string (world, symbol));
         const LilvPort* port = lilv_plugin_get_port_by_symbol (&plugin, symbolNode);
         return port != nullptr ? lilv_port_get_index (&plugin, port) : UINT32_MAX;
     };
 
-    auto indexOfDesignation = [&] (const char* portClass, const char* designation)
-    {
+    auto indexOfDesignation = [&] (const char* portClass, const char* designation) {
         Node classNode (lilv_new_uri (world, portClass));
         Node designationNode (lilv_new_uri (world, designation));
         const LilvPort* port = lilv_plugin_get_port_by_designation (&plugin, classNode, designationNode);
@@ -394,8 +389,7 @@ std::optional<float> Instance::reportedValue (const std::string& parameterUri) c
 
 std::string Instance::saveState()
 {
-    auto portValue = [] (const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void*
-    {
+    auto portValue = [] (const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void* {
         auto& instance = *static_cast<Instance*> (self);
         *size = sizeof (float);
         *type = instance.atomFloat;
@@ -425,8 +419,7 @@ bool Instance::restore (const LilvState* state)
     if (state == nullptr)
         return false;
 
-    auto setPortValue = [] (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
-    {
+    auto setPortValue = [] (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type) {
         auto& instance = *static_cast<Instance*> (self);
         if (type != instance.atomFloat || size != sizeof (float))
             return;

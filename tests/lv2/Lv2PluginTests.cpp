@@ -345,7 +345,7 @@ TEST_F (Lv2Plugin, HardTuneLandsADetunedVoiceOnTheNotesOfTheKey)
     const auto* hardTune = presetNamed ("Hard Tune");
     ASSERT_NE (hardTune, nullptr);
     ASSERT_TRUE (instance->applyPreset (*hardTune));
-    instance->setParameter (parameterUri ("key"), 0); // C
+    instance->setParameter (parameterUri ("key"), 0);   // C
     instance->setParameter (parameterUri ("scale"), 1); // Major
 
     const auto& melody = detunedMelody();

@@ -177,13 +177,27 @@ TEST_F (ParameterSet, ValuesDisplayAsTheirTexts)
     };
 
     const Case cases[] = {
-        { "formant", 2.5f, "+3 st" },     { "formant", -2.5f, "-3 st" },  { "formant", 0.4f, "0 st" },
-        { "formant", -0.4f, "0 st" },     { "harm1Pan", -50, "-50" },     { "harm2Pan", 50, "+50" },
-        { "harm3Pan", 0, "0" },           { "vibRate", 5.5f, "5.5 Hz" },  { "vibRate", 10, "10.0 Hz" },
-        { "reference", 440, "440 Hz" },   { "mix", 100, "100%" },         { "speed", 120, "120 ms" },
-        { "vibrato", 12, "+12 ct" },      { "vibrato", -12, "-12 ct" },   { "flex", 15, "15 ct" },
-        { "mechFreq", 110, "110 Hz" },    { "key", 2, "D" },              { "scale", 11, "Custom" },
-        { "harm1Interval", 6, "-1 step" }, { "bypass", 1, "On" },         { "cleanOn", 0, "Off" },
+        { "formant", 2.5f, "+3 st" },
+        { "formant", -2.5f, "-3 st" },
+        { "formant", 0.4f, "0 st" },
+        { "formant", -0.4f, "0 st" },
+        { "harm1Pan", -50, "-50" },
+        { "harm2Pan", 50, "+50" },
+        { "harm3Pan", 0, "0" },
+        { "vibRate", 5.5f, "5.5 Hz" },
+        { "vibRate", 10, "10.0 Hz" },
+        { "reference", 440, "440 Hz" },
+        { "mix", 100, "100%" },
+        { "speed", 120, "120 ms" },
+        { "vibrato", 12, "+12 ct" },
+        { "vibrato", -12, "-12 ct" },
+        { "flex", 15, "15 ct" },
+        { "mechFreq", 110, "110 Hz" },
+        { "key", 2, "D" },
+        { "scale", 11, "Custom" },
+        { "harm1Interval", 6, "-1 step" },
+        { "bypass", 1, "On" },
+        { "cleanOn", 0, "Off" },
     };
 
     for (const auto& c : cases)
@@ -200,9 +214,14 @@ TEST_F (ParameterSet, TextsParseToSnappedValues)
     };
 
     const Case cases[] = {
-        { "reference", "441.6", 442 },  { "reference", "no digits", 415 }, { "reference", "450 Hz", 450 },
-        { "reference", "9999", 466 },   { "formant", "+3 st", 3 },         { "speed", "120 ms", 120 },
-        { "vibRate", "7.25 Hz", 7.3f }, { "mix", "50%", 50 },
+        { "reference", "441.6", 442 },
+        { "reference", "no digits", 415 },
+        { "reference", "450 Hz", 450 },
+        { "reference", "9999", 466 },
+        { "formant", "+3 st", 3 },
+        { "speed", "120 ms", 120 },
+        { "vibRate", "7.25 Hz", 7.3f },
+        { "mix", "50%", 50 },
     };
 
     for (const auto& c : cases)

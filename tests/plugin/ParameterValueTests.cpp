@@ -98,8 +98,7 @@ TEST (ParameterValues, AnAutomationPointThatIsNotANumberLeavesTheOutputSounding)
     const auto take = voice::steadyVoice (voice::midiToHz (57.3f), 1.0, voice::Style {});
 
     const auto output = harness.process (copies (take, 2), ProcessorHarness::fixedBlocks (512),
-                                         [&] (int startSample, juce::MidiBuffer&)
-                                         {
+                                         [&] (int startSample, juce::MidiBuffer&) {
                                              if (startSample == 512 * 20)
                                                  for (auto* parameter : harness->getParameters())
                                                      setAsAHostDoes (*parameter, notANumber);

@@ -252,9 +252,7 @@ TEST (FactoryPresets, KeepTheMusicalContextAndResetTheRest)
     processor.setCurrentProgram (2);
     EXPECT_EQ (processor.getCurrentProgram(), 2);
 
-    const std::map<juce::String, float> expected { { "key", 2 },     { "scale", 2 },     { "reference", 432 },
-                                                   { "noteEn1", 0 }, { "noteEn6", 0 },   { "mechMode", 1 },
-                                                   { "mechMix", 100 }, { "drive", 15 } };
+    const std::map<juce::String, float> expected { { "key", 2 }, { "scale", 2 }, { "reference", 432 }, { "noteEn1", 0 }, { "noteEn6", 0 }, { "mechMode", 1 }, { "mechMix", 100 }, { "drive", 15 } };
 
     for (auto* parameter : processor.getParameters())
     {
@@ -278,9 +276,7 @@ TEST (FactoryPresets, SetTheirListedValues)
         { 0, { { "correction", 75 }, { "speed", 60 }, { "noteTrans", 80 }, { "human", 40 }, { "flex", 15 } } },
         { 1, { { "correction", 100 }, { "speed", 0 }, { "noteTrans", 0 }, { "tighten", 80 } } },
         { 3, { { "correction", 85 }, { "speed", 25 }, { "noteTrans", 40 }, { "human", 20 }, { "vibrato", 12 } } },
-        { 4, { { "correction", 90 }, { "speed", 20 }, { "harm1Interval", 9 }, { "harm1Level", 60 }, { "harm1Pan", -60 },
-               { "harm2Interval", 11 }, { "harm2Level", 50 }, { "harm2Pan", 60 }, { "harm3Interval", 4 },
-               { "harm3Level", 40 }, { "harm3Pan", 0 }, { "width", 140 } } },
+        { 4, { { "correction", 90 }, { "speed", 20 }, { "harm1Interval", 9 }, { "harm1Level", 60 }, { "harm1Pan", -60 }, { "harm2Interval", 11 }, { "harm2Level", 50 }, { "harm2Pan", 60 }, { "harm3Interval", 4 }, { "harm3Level", 40 }, { "harm3Pan", 0 }, { "width", 140 } } },
     };
 
     for (const auto& c : cases)

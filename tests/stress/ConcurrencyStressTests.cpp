@@ -197,8 +197,7 @@ public:
     void startBeforeAudio()
     {
         processor.startKeyLearn();
-        juce::MessageManager::callAsync ([this]
-                                         { step(); });
+        juce::MessageManager::callAsync ([this] { step(); });
     }
 
     std::atomic<int> sessions { 0 };
@@ -225,8 +224,7 @@ private:
         else
             actInEditor();
 
-        juce::MessageManager::callAsync ([this]
-                                         { step(); });
+        juce::MessageManager::callAsync ([this] { step(); });
     }
 
     void actWithoutEditor()
@@ -363,20 +361,16 @@ TEST (ConcurrencyStress, EveryThreadAtOnce)
     std::atomic<bool> audioFinished { false };
     MessageThreadActor messageThread (processor, audioFinished);
 
-    AudioThread audio (processor, [&]
-                       { return automationDone.load() >= automationRounds && hostDone.load() >= hostRounds
-                                && messageThread.sessions.load() >= editorSessions; });
+    AudioThread audio (processor, [&] { return automationDone.load() >= automationRounds && hostDone.load() >= hostRounds
+                                               && messageThread.sessions.load() >= editorSessions; });
 
     messageThread.startBeforeAudio();
 
-    std::thread audioThread ([&]
-                             {
+    std::thread audioThread ([&] {
         audio.run();
         audioFinished.store (true); });
-    std::thread automationThread ([&]
-                                  { automate (processor, audioFinished, automationDone); });
-    std::thread hostThread ([&]
-                            { actAsHost (processor, audioFinished, hostDone); });
+    std::thread automationThread ([&] { automate (processor, audioFinished, automationDone); });
+    std::thread hostThread ([&] { actAsHost (processor, audioFinished, hostDone); });
 
     juce::MessageManager::getInstance()->runDispatchLoop();
 

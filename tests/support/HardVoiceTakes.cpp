@@ -257,8 +257,7 @@ void addNoise (std::vector<float>& x, float rms, Random& random)
 std::vector<float> vowelSound (const voice::Track& track, const voice::Vowel& vowel, float breath, double sampleRate, Random& random)
 {
     auto sound = harmonicSum (
-        track, [&vowel] (double f0, int k)
-        { return formantHarmonic (vowel, f0, k); },
+        track, [&vowel] (double f0, int k) { return formantHarmonic (vowel, f0, k); },
         voiceRms, sampleRate);
     addNoise (sound, breath * voiceRms, random);
     return sound;
@@ -348,8 +347,7 @@ std::vector<float> strongHarmonicVoice (const voice::Track& track, int boostedHa
 {
     const double boost = std::pow (10.0, boostDb / 20.0);
     return harmonicSum (
-        track, [=] (double, int k)
-        { return k == boostedHarmonic ? boost : 1.0 / ((double) k * (double) k); },
+        track, [=] (double, int k) { return k == boostedHarmonic ? boost : 1.0 / ((double) k * (double) k); },
         rms, sampleRate);
 }
 

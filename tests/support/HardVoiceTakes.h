@@ -15,9 +15,9 @@ namespace hardtakes
 struct Take
 {
     std::vector<float> signal;
-    voice::Track sung; // true frequency of every sample, 0 where nothing is voiced
+    voice::Track sung;               // true frequency of every sample, 0 where nothing is voiced
     std::vector<std::size_t> onsets; // first sample of each voiced stretch
-    std::vector<std::size_t> ends; // one past the last sample of each voiced stretch
+    std::vector<std::size_t> ends;   // one past the last sample of each voiced stretch
     double sampleRate = 48000.0;
 };
 
@@ -25,7 +25,7 @@ struct Take
 enum class Lead
 {
     silence,
-    breath, // low, broad noise at a third of the voice's level
+    breath,   // low, broad noise at a third of the voice's level
     fricative // a hiss above 3 kHz at half the voice's level, running into the vowel
 };
 
@@ -38,9 +38,9 @@ Take onsets (Lead lead, int noteCount, float lowestHz, float highestHz, double s
 
 struct Irregularity
 {
-    float jitter = 0.005f; // standard deviation of each cycle's frequency, relative
+    float jitter = 0.005f;  // standard deviation of each cycle's frequency, relative
     float shimmer = 0.035f; // standard deviation of each cycle's amplitude, relative
-    float breath = 0.15f; // noise rms relative to the voice rms
+    float breath = 0.15f;   // noise rms relative to the voice rms
 };
 
 // A low speaking voice: syllables of 120 to 350 ms between 91 and 126 Hz,

@@ -16,8 +16,7 @@ constexpr float sungHz = 196.0f;
 
 const std::vector<float>& voicedTake()
 {
-    static const std::vector<float> take = []
-    {
+    static const std::vector<float> take = [] {
         voice::Style style;
         style.sampleRate = sampleRate;
         style.vibratoHz = 5.0f;

@@ -10,8 +10,8 @@ namespace analysis
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-constexpr double octaveGuard = 0.9;           // share of the highest autocorrelation peak the chosen one needs
-constexpr double refineSearchShare = 0.015;   // the coarse period is better than this relative error
+constexpr double octaveGuard = 0.9;         // share of the highest autocorrelation peak the chosen one needs
+constexpr double refineSearchShare = 0.015; // the coarse period is better than this relative error
 constexpr int refineGridPoints = 21;
 constexpr int refineIterations = 32;
 constexpr double highestRefineHarmonicHz = 5000.0;

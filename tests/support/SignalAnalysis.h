@@ -27,8 +27,8 @@ double toneAmplitude (Span span, double sampleRate, double hz);
 
 struct PitchEstimate
 {
-    double hz = 0.0;       // 0 when no periodicity was found
-    double clarity = 0.0;  // height of the normalised autocorrelation peak, up to 1
+    double hz = 0.0;      // 0 when no periodicity was found
+    double clarity = 0.0; // height of the normalised autocorrelation peak, up to 1
 };
 
 // Fundamental frequency of a stretch between lowestHz and highestHz. A

@@ -45,8 +45,7 @@ using Kernel = std::array<double, sincTaps>;
 // Weights of the samples at offsets -15 .. 16 from floor (t) for the fraction t - floor (t).
 const std::vector<Kernel>& sincTable()
 {
-    static const std::vector<Kernel> table = []
-    {
+    static const std::vector<Kernel> table = [] {
         std::vector<Kernel> rows (sincPhases + 1);
         for (int p = 0; p <= sincPhases; ++p)
         {
@@ -147,7 +146,7 @@ double refinedLag (const std::vector<float>& x, long start, long length, double 
     return best;
 }
 
-constexpr double dipMargin = 0.03;   // how much shallower than the deepest the chosen dip may be
+constexpr double dipMargin = 0.03; // how much shallower than the deepest the chosen dip may be
 
 void fft (std::vector<std::complex<double>>& data)
 {
@@ -207,7 +206,7 @@ double hann (std::size_t i, std::size_t n)
 }
 
 constexpr std::size_t hnrFrame = 8192;
-constexpr double hnrHalfWidthBins = 5.0;   // the Blackman-Harris main lobe and a little pitch spread
+constexpr double hnrHalfWidthBins = 5.0; // the Blackman-Harris main lobe and a little pitch spread
 constexpr std::size_t bandFrame = 4096;
 } // namespace
 
@@ -361,8 +360,7 @@ double delayByCorrelation (const std::vector<float>& reference,
                            int lowestDelay,
                            int highestDelay)
 {
-    auto correlation = [&] (int delay)
-    {
+    auto correlation = [&] (int delay) {
         double sum = 0.0;
         for (std::size_t n = from; n < from + length; ++n)
             sum += (double) delayed[n] * sampleOr0 (reference, (long) n - delay);

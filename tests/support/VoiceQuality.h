@@ -12,9 +12,9 @@ namespace quality
 // One analysis frame of a pitch track.
 struct PitchFrame
 {
-    std::size_t centre = 0;     // sample at the middle of the frame's window
-    double hz = 0.0;            // 0 when the frame shows no periodicity at all
-    double aperiodicity = 1.0;  // normalised difference at the chosen lag: 0 periodic, 1 unrelated
+    std::size_t centre = 0;    // sample at the middle of the frame's window
+    double hz = 0.0;           // 0 when the frame shows no periodicity at all
+    double aperiodicity = 1.0; // normalised difference at the chosen lag: 0 periodic, 1 unrelated
 };
 
 // Pitch every hopSeconds in windows of windowSeconds over [from, to), by a

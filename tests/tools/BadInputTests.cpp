@@ -15,16 +15,16 @@ const juce::String existingOutputText = "an earlier render that must survive";
 // Where a case asks the tool to write its output.
 enum class OutputPlace
 {
-    plainFile,           // out.wav in the scratch folder, absent or holding an earlier render
-    missingFolder,       // a file in a folder that does not exist
-    belowAFile,          // a "folder" that is really the input file
-    existingFolder       // a folder named like an audio file
+    plainFile,     // out.wav in the scratch folder, absent or holding an earlier render
+    missingFolder, // a file in a folder that does not exist
+    belowAFile,    // a "folder" that is really the input file
+    existingFolder // a folder named like an audio file
 };
 
 struct BadCase
 {
     const char* name;
-    std::vector<std::string> arguments;   // "IN" and "OUT" stand for the input and output paths
+    std::vector<std::string> arguments; // "IN" and "OUT" stand for the input and output paths
     const char* message;
     OutputPlace output = OutputPlace::plainFile;
 };

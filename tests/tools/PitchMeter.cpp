@@ -9,7 +9,7 @@ namespace
 {
 constexpr double windowSeconds = 0.04;
 constexpr double hopSeconds = 0.02;
-constexpr double strongPeakShare = 0.9;    // of the highest correlation
+constexpr double strongPeakShare = 0.9; // of the highest correlation
 constexpr double periodicCorrelation = 0.6;
 constexpr double silentRms = 1e-4;
 

@@ -15,8 +15,8 @@
 
 namespace
 {
-constexpr int updateInterval = 32;            // samples between two correction updates
-constexpr int pictureWidth = 1200;            // the documented size of the report picture
+constexpr int updateInterval = 32; // samples between two correction updates
+constexpr int pictureWidth = 1200; // the documented size of the report picture
 constexpr int pictureHeight = 600;
 const juce::String csvHeader = "time_s,detected_hz,detected_note,corrected_note,target_note,voiced,in_tune";
 
@@ -278,8 +278,8 @@ constexpr double timingRate = 48000.0;
 struct TimedTake
 {
     audiofile::Channels channels;
-    double changeSeconds;   // where the pitch steps or the glide starts
-    double endSeconds;      // where it ends
+    double changeSeconds; // where the pitch steps or the glide starts
+    double endSeconds;    // where it ends
 };
 
 // Silence, G3 held, then a legato step to D4 through an 80 ms glide centred
@@ -387,8 +387,7 @@ TEST_F (Report, PictureDrawsThePitchStepWhereItWasSung)
     const double seconds = (double) take.channels[0].size() / timingRate;
     auto columnAt = [&] (double t) { return (int) std::lround (plotLeft + t / seconds * (plotRight - plotLeft)); };
 
-    auto blueRow = [&] (int x)
-    {
+    auto blueRow = [&] (int x) {
         std::vector<int> rows;
         for (int y = (int) (0.1 * pictureHeight); y < (int) (0.93 * pictureHeight); ++y)
             if (isCurveBlue (image.getPixelAt (x, y)))

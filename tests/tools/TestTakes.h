@@ -12,8 +12,8 @@ struct SungNote
 {
     double startSeconds;
     double endSeconds;
-    float intendedNote;   // MIDI note the singer means
-    float centsOff;       // how far the sung pitch misses it
+    float intendedNote; // MIDI note the singer means
+    float centsOff;     // how far the sung pitch misses it
 };
 
 struct Take

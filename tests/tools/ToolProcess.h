@@ -13,8 +13,8 @@ class ToolProcess
 public:
     struct Outcome
     {
-        int exitCode = -1;     // -1 when the process was ended by a signal
-        int signal = 0;        // the ending signal, 0 for a normal exit
+        int exitCode = -1; // -1 when the process was ended by a signal
+        int signal = 0;    // the ending signal, 0 for a normal exit
         std::string out;
         std::string err;
 

@@ -20,7 +20,7 @@ struct RenderOptions
 
     std::optional<juce::String> preset;
     juce::File stateFile;
-    juce::StringArray settings;   // "ID=VALUE", in the order given
+    juce::StringArray settings; // "ID=VALUE", in the order given
     juce::File midiFile;
     juce::File reportPrefix;
 

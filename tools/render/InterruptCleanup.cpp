@@ -30,8 +30,7 @@ void removeFilesAndStop (int signalNumber)
 
 void installHandlersOnce()
 {
-    static const bool installed = []
-    {
+    static const bool installed = [] {
         for (auto signalNumber : handledSignals)
             std::signal (signalNumber, removeFilesAndStop);
 

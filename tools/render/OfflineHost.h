@@ -66,6 +66,6 @@ private:
     const int numChannels;
     const int blockSize;
     juce::int64 samplesProcessed = 0;
-    juce::int64 framesDelay = 0;   // samples from the instant a snapshot describes to its update
+    juce::int64 framesDelay = 0; // samples from the instant a snapshot describes to its update
 };
 } // namespace render

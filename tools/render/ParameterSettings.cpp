@@ -74,7 +74,7 @@ juce::String tableLine (const juce::String& id, const juce::String& name, const 
                         const juce::String& currentText, const juce::String& range)
 {
     return padded (id, idColumn.width) + padded (name, nameColumn.width) + padded (defaultText, defaultColumn.width)
-         + padded (currentText, currentColumn.width) + range + "\n";
+           + padded (currentText, currentColumn.width) + range + "\n";
 }
 } // namespace
 

@@ -92,8 +92,7 @@ juce::Result parseChoice (const juce::AudioParameterChoice& parameter, const juc
     double number = 0.0;
 
     if (! isPlainNumber (text, number))
-        return notAccepted (parameter, text, "one of " + parameter.choices.joinIntoString (", ")
-                                                 + " or an index 0 to " + juce::String (parameter.choices.size() - 1));
+        return notAccepted (parameter, text, "one of " + parameter.choices.joinIntoString (", ") + " or an index 0 to " + juce::String (parameter.choices.size() - 1));
 
     if (! isWholeNumber (number) || number < 0.0 || number >= (double) parameter.choices.size())
         return outsideRange (parameter, text);

@@ -18,8 +18,8 @@ juce::String flag (bool value)
 juce::String csvLine (const PitchFrame& frame)
 {
     return juce::String (frame.seconds, timeDecimals) + "," + juce::String (frame.detectedHz, hertzDecimals) + ","
-         + juce::String (frame.detectedNote, noteDecimals) + "," + juce::String (frame.correctedNote, noteDecimals) + ","
-         + juce::String (juce::roundToInt (frame.targetNote)) + "," + flag (frame.voiced) + "," + flag (frame.inTune) + "\n";
+           + juce::String (frame.detectedNote, noteDecimals) + "," + juce::String (frame.correctedNote, noteDecimals) + ","
+           + juce::String (juce::roundToInt (frame.targetNote)) + "," + flag (frame.voiced) + "," + flag (frame.inTune) + "\n";
 }
 } // namespace
 

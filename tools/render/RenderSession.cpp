@@ -201,8 +201,8 @@ juce::Result RenderSession::renderTake()
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     auto rendered = host.render ({ *reader, *writer, options.hasMidi() ? &midi : nullptr, options.keepLatency,
-                                         options.hasReport() ? &frames : nullptr,
-                                         [&progress] (double fraction) { progress.show (fraction); } });
+                                   options.hasReport() ? &frames : nullptr,
+                                   [&progress] (double fraction) { progress.show (fraction); } });
     writer.reset();
     progress.finish();
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / millisecondsPerSecond;
@@ -218,7 +218,7 @@ juce::Result RenderSession::renderTake()
             return result;
 
         reportLine = "Report: " + picture->file.getDestination().getFullPathName() + " and "
-                   + csv->file.getDestination().getFileName() + " (" + ReportPicture::summary (report) + ")";
+                     + csv->file.getDestination().getFileName() + " (" + ReportPicture::summary (report) + ")";
     }
 
     if (auto result = output.commit(); result.failed())

@@ -47,7 +47,7 @@ constexpr double paddingSemitones = 1.0;
 constexpr double smallestSpanSemitones = 12.0;
 constexpr double lowestNoteShown = 0.0;
 constexpr double highestNoteShown = 127.0;
-constexpr double silentTakeLowNote = 48.0;    // C3 ... C5 when nothing was voiced
+constexpr double silentTakeLowNote = 48.0; // C3 ... C5 when nothing was voiced
 constexpr double silentTakeHighNote = 72.0;
 
 constexpr double tickSteps[] = { 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 1800.0, 3600.0 };
