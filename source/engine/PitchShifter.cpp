@@ -96,7 +96,7 @@ double besselI0 (double x) noexcept
 std::vector<float> interpolationKernelTable()
 {
     std::vector<float> table ((size_t) (kernelFractions + 1) * kernelTaps);
-    const double halfSpan = kernelTaps / 2;
+    const double halfSpan = kernelTapsAfter;
 
     for (int row = 0; row <= kernelFractions; ++row)
     {
@@ -212,7 +212,7 @@ void PitchShifter::push (float x) noexcept
 double PitchShifter::markSearchHorizon() const noexcept
 {
     const auto newest = (double) (writeCount - 1);
-    return newest - (double) (markSpacing / 4) - (double) peakRefinementReach;
+    return newest - (double) searchHalfWidth() - (double) peakRefinementReach;
 }
 
 void PitchShifter::placeMarks() noexcept
@@ -231,7 +231,7 @@ void PitchShifter::placeMarks() noexcept
     {
         const double predicted = lastMark + spacing;
         const double mark = voiced ? voicedMarkNear (predicted) : predicted;
-        addMark (std::max (mark, lastMark + (double) (markSpacing / 2)));
+        addMark (std::max (mark, lastMark + (double) closestMarkGap()));
         lastMarkVoiced = voiced;
     }
 
@@ -243,7 +243,7 @@ void PitchShifter::placeMarks() noexcept
 void PitchShifter::scheduleNextPlacement() noexcept
 {
     const double spacing = voiced ? (double) period : (double) markSpacing;
-    const double newestNeeded = lastMark + spacing + (double) (markSpacing / 4) + (double) peakRefinementReach;
+    const double newestNeeded = lastMark + spacing + (double) searchHalfWidth() + (double) peakRefinementReach;
     nextPlacementAt = (int64_t) std::ceil (newestNeeded) + 1;
 }
 
@@ -262,7 +262,7 @@ void PitchShifter::addMark (double mark) noexcept
 // the chain after an unvoiced stretch or where the match finds no minimum.
 double PitchShifter::voicedMarkNear (double predicted) const noexcept
 {
-    const int halfWidth = (int) (markSpacing / 4);
+    const int halfWidth = (int) searchHalfWidth();
     if (! lastMarkVoiced)
         return findPeakNear (predicted, halfWidth, 0.0f);
 

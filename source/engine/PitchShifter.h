@@ -70,6 +70,10 @@ private:
     void placeMarks() noexcept;
     void scheduleNextPlacement() noexcept;
     double markSearchHorizon() const noexcept;
+    // How far either side of a predicted mark the peak search looks, and how
+    // close two marks may come: a quarter and a half of the whole-sample period.
+    int64_t searchHalfWidth() const noexcept { return markSpacing / 4; }
+    int64_t closestMarkGap() const noexcept { return markSpacing / 2; }
     double voicedMarkNear (double predicted) const noexcept;
     double findPeakNear (double predicted, int halfWidth, float preference) const noexcept;
     double localPeakNear (double position) const noexcept;

@@ -588,6 +588,7 @@ TEST (PitchDetectorAccuracy, DetunedTenorMelodyWithVibrato)
     };
 
     std::vector<double> truths;
+    truths.reserve (analyses.size());
     for (const auto& a : analyses)
         truths.push_back (windowTruth (a));
 
@@ -610,9 +611,11 @@ TEST (PitchDetectorAccuracy, DetunedTenorMelodyWithVibrato)
     }
 
     std::vector<double> magnitudes;
+    magnitudes.reserve (errors.size());
     for (const double e : errors)
         magnitudes.push_back (std::abs (e));
     std::vector<double> unalignedMagnitudes;
+    unalignedMagnitudes.reserve (unalignedErrors.size());
     for (const double e : unalignedErrors)
         unalignedMagnitudes.push_back (std::abs (e));
 

@@ -277,6 +277,7 @@ TEST (PitchTracking, LowIrregularSpeakingVoiceStaysVoicedAndPrecise)
     // The detector's output is the median of its last three estimates, so
     // each is judged against the median of the three stretches' truths.
     std::vector<double> truths;
+    truths.reserve (analyses.size());
     for (const auto& a : analyses)
         truths.push_back (describedTruth (take.sung, detector, a));
 

@@ -68,7 +68,7 @@ juce::File savePng (const juce::Image& image, const juce::String& name)
     const auto folder = juce::File (VOCALYNX_TEST_OUTPUT_DIR).getChildFile ("gui");
     folder.createDirectory();
 
-    const auto file = folder.getChildFile (name + ".png");
+    auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
 
     juce::FileOutputStream stream { file };

@@ -536,12 +536,13 @@ TEST (PitchDisplayPictures, ScopeView)
     EXPECT_GT (litMiddle, 10);
 
     // Lit cells take the ramp: pink in the middle, toward white at the extremes.
+    const int middleRow = grid.rows / 2;
     for (int column = 45; column < 105; ++column)
     {
-        const auto p = cellPixel (display, column, grid.rows / 2);
+        const auto p = cellPixel (display, column, middleRow);
         if (guitest::channelDistance (image.getPixelAt (p.x, p.y), screenAt (p.y)) > 60)
         {
-            const auto t = std::abs ((float) (grid.rows / 2) / (float) (grid.rows - 1) - 0.5f) * 1.1f + 0.45f;
+            const auto t = std::abs ((float) middleRow / (float) (grid.rows - 1) - 0.5f) * 1.1f + 0.45f;
             EXPECT_TRUE (pixelNear (image, p.x, p.y, PitchDisplay::rampColour (t), 1)) << "column " << column;
             break;
         }

@@ -43,6 +43,7 @@ float offGridValue (const juce::AudioProcessorParameter& parameter, std::mt19937
 std::vector<float> valuesOf (const std::vector<juce::AudioProcessorParameter*>& parameters)
 {
     std::vector<float> values;
+    values.reserve (parameters.size());
     for (const auto* parameter : parameters)
         values.push_back (parameter->getValue());
     return values;

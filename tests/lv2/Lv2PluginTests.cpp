@@ -186,6 +186,7 @@ std::vector<double> centsOffInWindows (const std::vector<float>& output, const s
 std::vector<float> intendedNotes (const std::vector<voice::Note>& notes)
 {
     std::vector<float> wanted;
+    wanted.reserve (notes.size());
     for (const auto& note : notes)
         wanted.push_back (note.midiNote);
     return wanted;

@@ -40,6 +40,7 @@ public:
                 environment.emplace_back (*variable);
 
         std::vector<char*> environmentPointers;
+        environmentPointers.reserve (environment.size() + 1);
         for (auto& variable : environment)
             environmentPointers.push_back (variable.data());
         environmentPointers.push_back (nullptr);

@@ -271,6 +271,7 @@ Take onsets (Lead lead, int noteCount, float lowestHz, float highestHz, double s
     take.sampleRate = sampleRate;
 
     std::vector<double> frequencies;
+    frequencies.reserve ((std::size_t) noteCount);
     for (int i = 0; i < noteCount; ++i)
         frequencies.push_back (lowestHz * std::pow ((double) highestHz / lowestHz, (i + 0.5) / noteCount));
     std::shuffle (frequencies.begin(), frequencies.end(), random);

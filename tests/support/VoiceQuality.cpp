@@ -333,7 +333,7 @@ double harmonicsToNoiseDb (const std::vector<float>& signal, std::size_t from, s
 
 std::vector<double> bandLevelsDb (const std::vector<float>& signal, std::size_t from, std::size_t length, double sampleRate, const std::vector<double>& edgesHz)
 {
-    std::vector<double> sums (edgesHz.size() > 0 ? edgesHz.size() - 1 : 0, 0.0);
+    std::vector<double> sums (edgesHz.empty() ? 0 : edgesHz.size() - 1, 0.0);
     const double binHz = sampleRate / (double) bandFrame;
 
     for (std::size_t start = from; start + bandFrame <= from + length; start += bandFrame / 2)
