@@ -17,8 +17,8 @@ fuzz_seconds="${VOCALYNX_FUZZ_SECONDS:-60}"
 stress_runs=3
 suppressions="$repo_root/tests/sanitizers"
 
-# Findings inside the framework that are suppressed are listed, each with
-# its reason, in tests/sanitizers; leaks and races have none.
+# Findings inside the framework or the system's libraries that are suppressed
+# are listed, each with its reason, in tests/sanitizers; races have none.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
