@@ -1,4 +1,5 @@
 #include "support/ConfiguredHarness.h"
+#include "support/DetunedTakes.h"
 #include "support/SignalAnalysis.h"
 #include "support/SungVoice.h"
 #include "support/VoiceQuality.h"
@@ -24,47 +25,15 @@ constexpr double edgeSeconds = 0.02;   // nor its last 20 ms
 constexpr double windowSeconds = 0.025;
 constexpr int hardTunePreset = 1;
 
-// Every note of C major, each missed by 10 to 45 cents, with one rest.
-const std::vector<voice::Note>& detunedMelody()
+// Both melodies close on the B below middle C.
+std::vector<voice::Note> detunedMelody()
 {
-    static const std::vector<voice::Note> notes {
-        { 60, 25, 0.6 },
-        { 62, -30, 0.5 },
-        { 64, 40, 0.6 },
-        { 65, -15, 0.45 },
-        { 67, 45, 0.7 },
-        { 0, 0, 0.2, true },
-        { 69, -35, 0.5 },
-        { 71, 20, 0.6 },
-        { 72, -40, 0.7 },
-        { 67, -10, 0.5 },
-        { 64, 30, 0.6 },
-        { 62, 10, 0.5 },
-        { 59, -20, 0.8 },
-    };
-    return notes;
+    return detunedtakes::detunedMelody ({ 59, -20, 0.8 });
 }
 
-// The same shape for a 30 cent vibrato: every note 10 to 20 cents off, so
-// that no vibrato peak comes nearer a neighbouring note than its own.
-const std::vector<voice::Note>& melodyForVibrato()
+std::vector<voice::Note> melodyForVibrato()
 {
-    static const std::vector<voice::Note> notes {
-        { 60, 15, 0.6 },
-        { 62, -20, 0.5 },
-        { 64, 10, 0.6 },
-        { 65, -15, 0.45 },
-        { 67, 20, 0.7 },
-        { 0, 0, 0.2, true },
-        { 69, -10, 0.5 },
-        { 71, 15, 0.6 },
-        { 72, -20, 0.7 },
-        { 67, -10, 0.5 },
-        { 64, 20, 0.6 },
-        { 62, 10, 0.5 },
-        { 59, -15, 0.8 },
-    };
-    return notes;
+    return detunedtakes::melodyForVibrato ({ 59, -15, 0.8 });
 }
 
 struct Take
@@ -76,12 +45,7 @@ struct Take
 // A take with a slow +/- 3 cent drift on every note, breath, and optionally vibrato.
 Take sing (const std::vector<voice::Note>& notes, float vibratoCents)
 {
-    voice::Style style;
-    style.vowel = voice::vowelA();
-    style.vibratoHz = 5.5f;
-    style.vibratoCents = vibratoCents;
-    style.breathLevel = 0.02f;
-
+    const auto style = detunedtakes::singingStyle (vibratoCents);
     const auto track = voice::withDrift (voice::melodyTrack (notes, fs48k), fs48k, 3.0);
     return { voice::withVibrato (track, style), voice::render (track, style) };
 }

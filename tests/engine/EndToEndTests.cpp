@@ -1,4 +1,5 @@
 #include "support/ConfiguredHarness.h"
+#include "support/DetunedTakes.h"
 #include "support/SignalAnalysis.h"
 #include <VoiceSignal.h>
 
@@ -18,47 +19,15 @@ constexpr size_t judgedFrame = 1200;
 constexpr size_t frameHop = 96;
 constexpr double settleSeconds = 0.03; // each note's first 30 ms are not judged
 
-// Every note of C major, each missed by 10 to 45 cents, with one rest.
-const std::vector<voice::Note>& detunedMelody()
+// Both melodies close on middle C.
+std::vector<voice::Note> detunedMelody()
 {
-    static const std::vector<voice::Note> notes {
-        { 60, 25, 0.6 },
-        { 62, -30, 0.5 },
-        { 64, 40, 0.6 },
-        { 65, -15, 0.45 },
-        { 67, 45, 0.7 },
-        { 0, 0, 0.2, true },
-        { 69, -35, 0.5 },
-        { 71, 20, 0.6 },
-        { 72, -40, 0.7 },
-        { 67, -10, 0.5 },
-        { 64, 30, 0.6 },
-        { 62, 10, 0.5 },
-        { 60, -45, 0.8 },
-    };
-    return notes;
+    return detunedtakes::detunedMelody ({ 60, -45, 0.8 });
 }
 
-// The same shape sung with a 30 cent vibrato, every note 10 to 20 cents off,
-// so that no vibrato peak comes nearer to a neighbouring note than to its own.
-const std::vector<voice::Note>& melodyForVibrato()
+std::vector<voice::Note> melodyForVibrato()
 {
-    static const std::vector<voice::Note> notes {
-        { 60, 15, 0.6 },
-        { 62, -20, 0.5 },
-        { 64, 10, 0.6 },
-        { 65, -15, 0.45 },
-        { 67, 20, 0.7 },
-        { 0, 0, 0.2, true },
-        { 69, -10, 0.5 },
-        { 71, 15, 0.6 },
-        { 72, -20, 0.7 },
-        { 67, -10, 0.5 },
-        { 64, 20, 0.6 },
-        { 62, 10, 0.5 },
-        { 60, -15, 0.8 },
-    };
-    return notes;
+    return detunedtakes::melodyForVibrato ({ 60, -15, 0.8 });
 }
 
 struct PitchErrors
@@ -106,11 +75,7 @@ PitchErrors pitchErrors (const std::vector<float>& output, const std::vector<voi
 
 std::vector<float> sing (const std::vector<voice::Note>& notes, float vibratoCents, uint32_t seed = 1)
 {
-    voice::Style style;
-    style.vowel = voice::vowelA();
-    style.vibratoHz = 5.5f;
-    style.vibratoCents = vibratoCents;
-    style.breathLevel = 0.02f;
+    auto style = detunedtakes::singingStyle (vibratoCents);
     style.seed = seed;
     return voice::render (voice::melodyTrack (notes, fs48k), style);
 }

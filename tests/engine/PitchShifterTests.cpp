@@ -1,3 +1,4 @@
+#include "support/ShifterDrive.h"
 #include "support/SignalAnalysis.h"
 #include "support/Tone.h"
 #include <VoiceSignal.h>
@@ -11,39 +12,13 @@
 #include <cstdio>
 #include <random>
 
+using shifterdrive::Drive;
+using shifterdrive::shifted;
+
 namespace
 {
 constexpr double fs48k = 48000.0;
-constexpr int controlInterval = 32;
 constexpr double twoPi = 6.283185307179586476925286766559;
-
-struct Drive
-{
-    double sampleRate = fs48k;
-    float period = 240.0f;
-    bool voiced = true;
-    float ratio = 1.0f;
-    float formantRate = 1.0f;
-};
-
-// Feeds the shifter as the pipeline does: push, the period every 32 samples,
-// then one rendered sample of voice 0.
-std::vector<float> shifted (const std::vector<float>& input, const Drive& drive)
-{
-    PitchShifter shifter;
-    shifter.prepare (drive.sampleRate);
-    std::vector<float> out (input.size());
-
-    for (size_t n = 0; n < input.size(); ++n)
-    {
-        shifter.push (input[n]);
-        if ((n + 1) % controlInterval == 0)
-            shifter.setPeriod (drive.period, drive.voiced);
-        out[n] = shifter.render (0, drive.ratio, drive.formantRate);
-    }
-
-    return out;
-}
 
 std::vector<double> marksFor (const std::vector<float>& input, double sampleRate, float period, bool voiced)
 {
@@ -396,7 +371,7 @@ TEST (PitchShifter, ShortestPeriodGivesShortGrainsThatStillReproduceTheInput)
 
     PitchShifter shifter;
     shifter.prepare (fs48k);
-    shifter.setPeriod (drive.period, true);
+    shifter.setPeriod ((float) drive.period, true);
     int mostActive = 0;
     for (size_t n = 0; n < input.size(); ++n)
     {

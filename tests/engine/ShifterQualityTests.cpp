@@ -1,3 +1,4 @@
+#include "support/ShifterDrive.h"
 #include "support/SungVoice.h"
 #include "support/VoiceQuality.h"
 #include <VoiceSignal.h>
@@ -10,40 +11,13 @@
 #include <cmath>
 #include <cstdio>
 
+using shifterdrive::Drive;
+using shifterdrive::shifted;
+
 namespace
 {
-constexpr int controlInterval = 32;
 constexpr double judgedFrom = 0.25; // seconds: the shifter has settled
 constexpr double centsPerOctave = 1200.0;
-
-struct Drive
-{
-    double sampleRate = 48000.0;
-    double period = 240.0;
-    bool voiced = true;
-    float ratio = 1.0f;
-    float formantRate = 1.0f;
-};
-
-// Feeds the shifter as the pipeline does: push, the period every 32 samples,
-// then one rendered sample of voice 0.
-std::vector<float> shifted (const std::vector<float>& input, const Drive& drive)
-{
-    PitchShifter shifter;
-    shifter.prepare (drive.sampleRate);
-    shifter.setPeriod ((float) drive.period, drive.voiced);
-    std::vector<float> out (input.size());
-
-    for (size_t n = 0; n < input.size(); ++n)
-    {
-        shifter.push (input[n]);
-        if ((n + 1) % controlInterval == 0)
-            shifter.setPeriod ((float) drive.period, drive.voiced);
-        out[n] = shifter.render (0, drive.ratio, drive.formantRate);
-    }
-
-    return out;
-}
 
 double centsOff (double hz, double referenceHz)
 {
@@ -116,6 +90,7 @@ TEST (ShifterQuality, SteadyVoiceLandsOnItsNoteWithoutJitterOrRoughness)
         const auto steady = voice::steadyTrack ((float) sungHz, seconds, c.sampleRate);
 
         Drive drive;
+        drive.periodBeforeFirstSample = true;
         drive.sampleRate = c.sampleRate;
         drive.period = c.sampleRate / sungHz;
         drive.ratio = (float) (c.targetHz / sungHz);
@@ -172,6 +147,7 @@ TEST (ShifterQuality, RatioOneGivesBackTheInputAtTheLatency)
         {
             const auto input = voice::render (voice::steadyTrack ((float) hz, 1.0, sampleRate), styleAt (sampleRate, voice::vowelE(), 0.02f));
             Drive drive;
+            drive.periodBeforeFirstSample = true;
             drive.sampleRate = sampleRate;
             drive.period = sampleRate / hz;
             const auto output = shifted (input, drive);

@@ -268,23 +268,9 @@ TEST (LabeledSliders, DoubleClickAndAltClickReturnToTheDefault)
     for (const auto& c : cases)
     {
         VocalynxProcessor processor;
-        std::unique_ptr<juce::Component> widget;
-        juce::Slider* slider = nullptr;
+        const auto widget = guitest::knobOrSlider (processor.apvts, c.id, c.kind == Kind::knob);
+        juce::Slider* const slider = widget.slider;
 
-        if (c.kind == Kind::knob)
-        {
-            auto knob = std::make_unique<vocalynx::LabeledKnob> (processor.apvts, c.id, c.id, false);
-            slider = &knob->slider;
-            widget = std::move (knob);
-        }
-        else
-        {
-            auto horizontal = std::make_unique<vocalynx::LabeledHSlider> (processor.apvts, c.id, c.id);
-            slider = &horizontal->slider;
-            widget = std::move (horizontal);
-        }
-
-        widget->setBounds (0, 0, 200, 100);
         processor.setParameterPlain (c.id, c.start);
         ASSERT_FLOAT_EQ (plain (processor, c.id), c.start) << c.name;
 
@@ -293,13 +279,10 @@ TEST (LabeledSliders, DoubleClickAndAltClickReturnToTheDefault)
         switch (c.action)
         {
             case Action::doubleClick:
-                slider->mouseDown (mouseEvent (*slider, centre));
-                slider->mouseUp (mouseEvent (*slider, centre));
-                slider->mouseDoubleClick (mouseEvent (*slider, centre, juce::ModifierKeys::leftButtonModifier, 2));
+                guitest::doubleClick (*slider, centre);
                 break;
             case Action::altClick:
-                slider->mouseDown (mouseEvent (*slider, centre, leftWith (juce::ModifierKeys::altModifier)));
-                slider->mouseUp (mouseEvent (*slider, centre, leftWith (juce::ModifierKeys::altModifier)));
+                guitest::altClick (*slider, centre);
                 break;
             case Action::plainClick:
                 slider->mouseDown (mouseEvent (*slider, centre));

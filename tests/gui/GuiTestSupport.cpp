@@ -1,5 +1,8 @@
 #include "GuiTestSupport.h"
 
+#include <gui/LabeledHSlider.h>
+#include <gui/LabeledKnob.h>
+
 #include <cmath>
 
 namespace guitest
@@ -167,5 +170,38 @@ ScopedLookAndFeel::ScopedLookAndFeel (juce::Component& c, juce::LookAndFeel& loo
 ScopedLookAndFeel::~ScopedLookAndFeel()
 {
     component.setLookAndFeel (nullptr);
+}
+
+SliderWidget knobOrSlider (juce::AudioProcessorValueTreeState& state, const char* parameterID, bool knob)
+{
+    SliderWidget made;
+    if (knob)
+    {
+        auto labeled = std::make_unique<vocalynx::LabeledKnob> (state, parameterID, parameterID, false);
+        made.slider = &labeled->slider;
+        made.widget = std::move (labeled);
+    }
+    else
+    {
+        auto labeled = std::make_unique<vocalynx::LabeledHSlider> (state, parameterID, parameterID);
+        made.slider = &labeled->slider;
+        made.widget = std::move (labeled);
+    }
+    made.widget->setBounds (0, 0, 200, 100);
+    return made;
+}
+
+void doubleClick (juce::Slider& slider, juce::Point<float> position)
+{
+    slider.mouseDown (mouseEvent (slider, position));
+    slider.mouseUp (mouseEvent (slider, position));
+    slider.mouseDoubleClick (mouseEvent (slider, position, juce::ModifierKeys::leftButtonModifier, 2));
+}
+
+void altClick (juce::Slider& slider, juce::Point<float> position)
+{
+    const juce::ModifierKeys alt (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+    slider.mouseDown (mouseEvent (slider, position, alt));
+    slider.mouseUp (mouseEvent (slider, position, alt));
 }
 } // namespace guitest

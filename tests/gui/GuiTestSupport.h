@@ -1,10 +1,12 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // Helpers for the widget tests: headless rendering into images, pixel
@@ -83,4 +85,21 @@ public:
 private:
     juce::Component& component;
 };
+
+// A knob or a horizontal slider bound to the parameter, laid out at 200 x 100
+// pixels, with its slider at hand.
+struct SliderWidget
+{
+    std::unique_ptr<juce::Component> widget;
+    juce::Slider* slider = nullptr;
+};
+
+SliderWidget knobOrSlider (juce::AudioProcessorValueTreeState& state, const char* parameterID, bool knob);
+
+// A double-click at the position as the mouse delivers one: a press and a
+// release, then the second click.
+void doubleClick (juce::Slider& slider, juce::Point<float> position);
+
+// A press and a release at the position with Alt held.
+void altClick (juce::Slider& slider, juce::Point<float> position);
 } // namespace guitest

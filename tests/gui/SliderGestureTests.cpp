@@ -1,7 +1,6 @@
 #include "GuiTestSupport.h"
 #include "support/GestureRecorder.h"
 
-#include <gui/LabeledHSlider.h>
 #include <gui/LabeledKnob.h>
 #include <plugin/VocalynxProcessor.h>
 
@@ -130,21 +129,8 @@ TEST (SliderGestures, EveryInteractionChangesValuesOnlyInsideGesturePairs)
     for (const auto& c : cases)
     {
         VocalynxProcessor processor;
-        std::unique_ptr<juce::Component> widget;
-        juce::Slider* slider = nullptr;
-        if (c.widget == Widget::knob)
-        {
-            auto knob = std::make_unique<vocalynx::LabeledKnob> (processor.apvts, c.id, c.id, false);
-            slider = &knob->slider;
-            widget = std::move (knob);
-        }
-        else
-        {
-            auto horizontal = std::make_unique<vocalynx::LabeledHSlider> (processor.apvts, c.id, c.id);
-            slider = &horizontal->slider;
-            widget = std::move (horizontal);
-        }
-        widget->setBounds (0, 0, 200, 100);
+        const auto widget = guitest::knobOrSlider (processor.apvts, c.id, c.widget == Widget::knob);
+        juce::Slider* const slider = widget.slider;
         processor.setParameterPlain (c.id, c.start);
         GestureRecorder recorder { *processor.apvts.getParameter (c.id) };
 
@@ -155,13 +141,10 @@ TEST (SliderGestures, EveryInteractionChangesValuesOnlyInsideGesturePairs)
                 dragInSteps (*slider, 10.0f, 10, leftWith (0));
                 break;
             case Action::doubleClick:
-                slider->mouseDown (mouseEvent (*slider, centre));
-                slider->mouseUp (mouseEvent (*slider, centre));
-                slider->mouseDoubleClick (mouseEvent (*slider, centre, juce::ModifierKeys::leftButtonModifier, 2));
+                guitest::doubleClick (*slider, centre);
                 break;
             case Action::altClick:
-                slider->mouseDown (mouseEvent (*slider, centre, alt));
-                slider->mouseUp (mouseEvent (*slider, centre, alt));
+                guitest::altClick (*slider, centre);
                 break;
             case Action::altClickThenDrag:
                 slider->mouseDown (mouseEvent (*slider, centre, alt));

@@ -133,6 +133,7 @@ double refineByHarmonics (Span span, double sampleRate, double coarseHz)
 
     return 0.5 * (a + b);
 }
+} // namespace
 
 void fft (std::vector<std::complex<double>>& data)
 {
@@ -165,7 +166,6 @@ void fft (std::vector<std::complex<double>>& data)
         }
     }
 }
-} // namespace
 
 double rms (Span span)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <complex>
 #include <cstddef>
 #include <vector>
 
@@ -57,6 +58,9 @@ Envelope spectralEnvelope (Span span, double sampleRate, double smoothingHz);
 // refined by a parabola through the neighbouring bins; a negative value when
 // the highest point of the band is at one of its edges (no peak inside).
 double envelopePeakHz (const Envelope& envelope, double lowHz, double highHz);
+
+// In-place radix-2 FFT (forward, unscaled); the size must be a power of two.
+void fft (std::vector<std::complex<double>>& data);
 
 double median (std::vector<double> values);
 double shareAtMost (const std::vector<double>& values, double bound);

@@ -1,5 +1,7 @@
 #include "VoiceQuality.h"
 
+#include "SignalAnalysis.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -148,37 +150,6 @@ double refinedLag (const std::vector<float>& x, long start, long length, double 
 
 constexpr double dipMargin = 0.03; // how much shallower than the deepest the chosen dip may be
 
-void fft (std::vector<std::complex<double>>& data)
-{
-    const std::size_t n = data.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i)
-    {
-        std::size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (data[i], data[j]);
-    }
-
-    for (std::size_t length = 2; length <= n; length <<= 1)
-    {
-        const std::complex<double> step = std::polar (1.0, -twoPi / (double) length);
-        for (std::size_t i = 0; i < n; i += length)
-        {
-            std::complex<double> rotor (1.0, 0.0);
-            for (std::size_t k = 0; k < length / 2; ++k)
-            {
-                const auto u = data[i + k];
-                const auto v = data[i + k + length / 2] * rotor;
-                data[i + k] = u + v;
-                data[i + k + length / 2] = u - v;
-                rotor *= step;
-            }
-        }
-    }
-}
-
 // Power spectrum (bins 0 .. n/2) of one frame under the given window.
 template <typename Window>
 std::vector<double> framePower (const std::vector<float>& x, std::size_t start, std::size_t n, Window window)
@@ -186,7 +157,7 @@ std::vector<double> framePower (const std::vector<float>& x, std::size_t start, 
     std::vector<std::complex<double>> data (n);
     for (std::size_t i = 0; i < n; ++i)
         data[i] = window (i, n) * (double) x[start + i];
-    fft (data);
+    analysis::fft (data);
 
     std::vector<double> power (n / 2 + 1);
     for (std::size_t k = 0; k < power.size(); ++k)
