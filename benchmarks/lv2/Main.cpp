@@ -83,6 +83,7 @@ struct Options
     std::string bundle = VOCALYNX_LV2_BUNDLE;
     std::vector<std::string> peers;
     bool withFat1 = true;
+    bool withHardTune = true, withEverythingOn = true;
     std::optional<double> idleSeconds;
     std::string input;
 };
@@ -105,6 +106,8 @@ void printUsage()
         "  --bundle PATH      the Vocalynx.lv2 to measure (default: the build tree's)\n"
         "  --peer URI         another LV2 pitch corrector, at its defaults (repeatable)\n"
         "  --no-fat1          leave x42 fat1 out\n"
+        "  --only-hard-tune, --only-everything-on\n"
+        "                     run Vocalynx with one of its two settings (for profiling)\n"
         "  --idle [SECONDS]   instead: load and activate each plug-in, process nothing\n"
         "                     for SECONDS (default %.0f) and count each thread's wake-ups\n"
         "  --help             this text\n",
@@ -188,6 +191,10 @@ std::optional<Options> parseOptions (int argc, char** argv)
         }
         else if (argument == "--no-fat1")
             options.withFat1 = false;
+        else if (argument == "--only-hard-tune")
+            options.withEverythingOn = false;
+        else if (argument == "--only-everything-on")
+            options.withHardTune = false;
         else if (argument == "--idle")
         {
             options.idleSeconds = defaultIdleSeconds;
@@ -312,9 +319,10 @@ std::optional<std::vector<Contender>> gatherContenders (const Options& options, 
         std::fprintf (stderr, "vocalynx-lv2-cost: the bundle has no preset \"%s\"\n", hardTunePreset.c_str());
         return std::nullopt;
     }
-    contenders.push_back ({ "Vocalynx, Hard Tune", build, *vocalynx, hardTune, {} });
+    if (options.withHardTune || options.idleSeconds)
+        contenders.push_back ({ "Vocalynx, Hard Tune", build, *vocalynx, hardTune, {} });
 
-    if (! options.idleSeconds)
+    if (options.withEverythingOn && ! options.idleSeconds)
     {
         Contender full { "Vocalynx, everything on", build, *vocalynx, hardTune, {} };
         for (const auto& setting : everythingOn())
@@ -504,8 +512,8 @@ void printTable (const std::vector<Measurement>& results, const std::vector<Cont
     const auto firstPeer = std::find_if (contenders.begin(), contenders.end(), [] (const Contender& c) { return c.preset == nullptr; });
     const std::string peerLabel = firstPeer != contenders.end() ? firstPeer->label : "";
 
-    std::printf ("\n| rate | block | plug-in | CPU s per s of audio | worst block | vs Vocalynx Hard Tune | vs %s | vs own at %.0f Hz, %d |\n",
-                 peerLabel.empty() ? "peer" : peerLabel.c_str(), reference.rate, reference.block);
+    std::printf ("\n| rate | block | plug-in | CPU s per s of audio | worst block | vs %s | vs %s | vs own at %.0f Hz, %d |\n",
+                 contenders.front().label.c_str(), peerLabel.empty() ? "peer" : peerLabel.c_str(), reference.rate, reference.block);
     std::printf ("|---|---|---|---|---|---|---|---|\n");
 
     for (const auto& row : results)
@@ -520,7 +528,7 @@ void printTable (const std::vector<Measurement>& results, const std::vector<Cont
         const auto* peer = peerLabel.empty() ? nullptr : findRow (row.rate, row.block, peerLabel);
         const auto* own = findRow (reference.rate, reference.block, row.label);
 
-        std::printf ("| %.0f Hz | %d | %s | %.5f | %.1f %% | %s | %s | %s |\n", row.rate, row.block, row.label.c_str(), row.cpuPerSecond,
+        std::printf ("| %.0f Hz | %d | %s | %.5f | %.2f %% | %s | %s | %s |\n", row.rate, row.block, row.label.c_str(), row.cpuPerSecond,
                      100.0 * row.worstBlockShare, ratio (row.cpuPerSecond, hardTune->cpuPerSecond).c_str(),
                      peer != nullptr ? ratio (row.cpuPerSecond, peer->cpuPerSecond).c_str() : "-",
                      ratio (row.cpuPerSecond, own->cpuPerSecond).c_str());
@@ -614,12 +622,14 @@ int main (int argc, char** argv)
     const CorePinning pinning;
     const int core = options->cpu.value_or (pinning.lastAllowedCore());
     std::vector<Measurement> results;
+    double takeSeconds = 0.0;
 
     for (const double rate : options->rates)
     {
         const auto take = loadTake (options->input, rate);
         if (! take)
             return 1;
+        takeSeconds = (double) take->size() / rate;
 
         for (const int block : options->blocks)
         {
@@ -631,7 +641,6 @@ int main (int argc, char** argv)
         }
     }
 
-    const auto takeSeconds = (double) loadTake (options->input, firstRate)->size() / firstRate;
     std::printf ("Input: %s, %.2f s. Core %d only; %d rounds after a warm-up pass, the plug-ins alternating.\n",
                  options->input.empty() ? "generated sung phrase" : options->input.c_str(), takeSeconds, core, options->rounds);
     std::printf ("CPU: the host thread's CPU time over a pass of the take (median of the rounds) per second of audio.\n");

@@ -32,7 +32,8 @@ public:
         if (const float d = drive.getNextValue(); d > leastDrive)
         {
             const float gain = 1.0f + 9.0f * d;
-            wet = { driven (wet.left, gain), driven (wet.right, gain) };
+            const float fullScale = drivenFullScale (gain);
+            wet = { std::tanh (gain * wet.left) / fullScale, std::tanh (gain * wet.right) / fullScale };
         }
 
         const float s = width.getNextValue();
@@ -55,8 +56,20 @@ private:
     // plug-in nulls against its delayed input.
     static float crossfade (float a, float b, float amount) noexcept { return a * (1.0f - amount) + b * amount; }
 
-    // The normalisation keeps a full-scale sample at full scale at any drive.
-    static float driven (float x, float gain) noexcept { return std::tanh (gain * x) / std::tanh (gain); }
+    // What a full-scale sample becomes at this gain; dividing by it keeps a
+    // full-scale sample at full scale at any drive. The gain holds still
+    // except while the drive ramps, so the value is kept until it moves.
+    float drivenFullScale (float gain) noexcept
+    {
+        if (gain != fullScaleGain)
+        {
+            fullScaleGain = gain;
+            fullScaleDriven = std::tanh (gain);
+        }
+        return fullScaleDriven;
+    }
 
     juce::SmoothedValue<float> drive, width, mix, bypass;
+    float fullScaleGain = 0.0f; // no gain yet: every drive gain exceeds 1
+    float fullScaleDriven = 0.0f;
 };
