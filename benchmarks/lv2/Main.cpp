@@ -455,18 +455,38 @@ double median (std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
-std::optional<std::vector<Measurement>> measure (const std::vector<Contender>& contenders, const std::vector<float>& take, double rate,
-                                                 int block, int rounds, const CorePinning& pinning, int core)
+// A rate and block size, with the take at that rate.
+struct Condition
 {
-    std::vector<Run> runs;
-    pinning.release();
-    for (const auto& contender : contenders)
+    double rate;
+    int block;
+    const std::vector<float>& take;
+};
+
+// Every plug-in under every condition is instantiated first and all of them
+// take turns in every round, so the ratios between rates and block sizes are
+// as fair as those between plug-ins.
+std::optional<std::vector<Measurement>> measure (const std::vector<Contender>& contenders, const std::vector<Condition>& conditions, int rounds,
+                                                 const CorePinning& pinning, int core)
+{
+    struct Entry
     {
-        auto instance = instantiate (contender, rate, block);
-        if (instance == nullptr)
-            return std::nullopt;
-        runs.push_back ({ std::move (instance), {}, std::vector<double> (take.size() / (size_t) block, 1.0e9) });
-    }
+        const Condition& condition;
+        const Contender& contender;
+        Run run;
+    };
+    std::vector<Entry> entries;
+
+    pinning.release();
+    for (const auto& condition : conditions)
+        for (const auto& contender : contenders)
+        {
+            auto instance = instantiate (contender, condition.rate, condition.block);
+            if (instance == nullptr)
+                return std::nullopt;
+            const auto blocks = condition.take.size() / (size_t) condition.block;
+            entries.push_back ({ condition, contender, { std::move (instance), {}, std::vector<double> (blocks, 1.0e9) } });
+        }
 
     if (! pinning.pin (core))
     {
@@ -475,26 +495,31 @@ std::optional<std::vector<Measurement>> measure (const std::vector<Contender>& c
     }
 
     // The warm-up pass delivers the settings and lets the smoothers settle.
-    for (auto& run : runs)
-        timedPass (run, take);
+    for (auto& entry : entries)
+        timedPass (entry.run, entry.condition.take);
 
-    // Each round runs every plug-in once, in the opposite order to the round
+    // Each round runs everything once, in the opposite order to the round
     // before, so a slow drift of the machine's load falls on all alike.
     for (int round = 0; round < rounds; ++round)
-        for (size_t i = 0; i < runs.size(); ++i)
-            timedPass (runs[round % 2 == 0 ? runs.size() - 1 - i : i], take);
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            auto& entry = entries[round % 2 == 0 ? entries.size() - 1 - i : i];
+            timedPass (entry.run, entry.condition.take);
+        }
 
     pinning.release();
 
-    const double takeSeconds = (double) take.size() / rate;
-    const double blockSeconds = block / rate;
     std::vector<Measurement> results;
-    for (size_t i = 0; i < runs.size(); ++i)
+    for (auto& entry : entries)
     {
-        auto& passes = runs[i].passCpuSeconds;
+        const double rate = entry.condition.rate;
+        const double takeSeconds = (double) entry.condition.take.size() / rate;
+        const double blockSeconds = entry.condition.block / rate;
+        auto& passes = entry.run.passCpuSeconds;
         passes.erase (passes.begin()); // the warm-up pass
-        const double worst = *std::max_element (runs[i].leastBlockSeconds.begin(), runs[i].leastBlockSeconds.end());
-        results.push_back ({ rate, block, contenders[i].label, median (passes) / takeSeconds, worst / blockSeconds });
+        const auto& least = entry.run.leastBlockSeconds;
+        const double worst = *std::max_element (least.begin(), least.end());
+        results.push_back ({ rate, entry.condition.block, entry.contender.label, median (passes) / takeSeconds, worst / blockSeconds });
     }
     return results;
 }
@@ -621,30 +646,30 @@ int main (int argc, char** argv)
 
     const CorePinning pinning;
     const int core = options->cpu.value_or (pinning.lastAllowedCore());
-    std::vector<Measurement> results;
-    double takeSeconds = 0.0;
-
+    std::vector<std::vector<float>> takes;
     for (const double rate : options->rates)
     {
-        const auto take = loadTake (options->input, rate);
+        auto take = loadTake (options->input, rate);
         if (! take)
             return 1;
-        takeSeconds = (double) take->size() / rate;
-
-        for (const int block : options->blocks)
-        {
-            std::fprintf (stderr, "measuring at %.0f Hz, %d-sample blocks...\n", rate, block);
-            auto measured = measure (*contenders, *take, rate, block, options->rounds, pinning, core);
-            if (! measured)
-                return 1;
-            results.insert (results.end(), measured->begin(), measured->end());
-        }
+        takes.push_back (std::move (*take));
     }
 
-    std::printf ("Input: %s, %.2f s. Core %d only; %d rounds after a warm-up pass, the plug-ins alternating.\n",
+    std::vector<Condition> conditions;
+    for (size_t i = 0; i < options->rates.size(); ++i)
+        for (const int block : options->blocks)
+            conditions.push_back ({ options->rates[i], block, takes[i] });
+
+    std::fprintf (stderr, "measuring...\n");
+    const auto results = measure (*contenders, conditions, options->rounds, pinning, core);
+    if (! results)
+        return 1;
+
+    const double takeSeconds = (double) takes.front().size() / firstRate;
+    std::printf ("Input: %s, %.2f s. Core %d only; %d rounds after a warm-up pass, all plug-ins at all rates and block sizes taking turns.\n",
                  options->input.empty() ? "generated sung phrase" : options->input.c_str(), takeSeconds, core, options->rounds);
     std::printf ("CPU: the host thread's CPU time over a pass of the take (median of the rounds) per second of audio.\n");
     std::printf ("Worst block: for each block the least time over the rounds, the largest of those, as a share of a block's duration.\n");
-    printTable (results, *contenders);
+    printTable (*results, *contenders);
     return 0;
 }
