@@ -418,6 +418,7 @@ private:
 
 struct Measurement
 {
+    size_t condition; // its place in the list of rates and block sizes
     double rate;
     int block;
     std::string label;
@@ -519,7 +520,8 @@ std::optional<std::vector<Measurement>> measure (const std::vector<Contender>& c
         passes.erase (passes.begin()); // the warm-up pass
         const auto& least = entry.run.leastBlockSeconds;
         const double worst = *std::max_element (least.begin(), least.end());
-        results.push_back ({ rate, entry.condition.block, entry.contender.label, median (passes) / takeSeconds, worst / blockSeconds });
+        const auto conditionIndex = (size_t) (&entry.condition - conditions.data());
+        results.push_back ({ conditionIndex, rate, entry.condition.block, entry.contender.label, median (passes) / takeSeconds, worst / blockSeconds });
     }
     return results;
 }
@@ -543,15 +545,15 @@ void printTable (const std::vector<Measurement>& results, const std::vector<Cont
 
     for (const auto& row : results)
     {
-        const auto findRow = [&] (double rate, int block, const std::string& label) -> const Measurement* {
+        const auto findRow = [&] (size_t condition, const std::string& label) -> const Measurement* {
             for (const auto& other : results)
-                if (other.rate == rate && other.block == block && other.label == label)
+                if (other.condition == condition && other.label == label)
                     return &other;
             return nullptr;
         };
-        const auto* hardTune = findRow (row.rate, row.block, contenders.front().label);
-        const auto* peer = peerLabel.empty() ? nullptr : findRow (row.rate, row.block, peerLabel);
-        const auto* own = findRow (reference.rate, reference.block, row.label);
+        const auto* hardTune = findRow (row.condition, contenders.front().label);
+        const auto* peer = peerLabel.empty() ? nullptr : findRow (row.condition, peerLabel);
+        const auto* own = findRow (reference.condition, row.label);
 
         std::printf ("| %.0f Hz | %d | %s | %.5f | %.2f %% | %s | %s | %s |\n", row.rate, row.block, row.label.c_str(), row.cpuPerSecond,
                      100.0 * row.worstBlockShare, ratio (row.cpuPerSecond, hardTune->cpuPerSecond).c_str(),

@@ -56,7 +56,7 @@ void widenIfIdle()
 
 void relaxWhenIdle()
 {
-    juce::MessageManager::callAsync (widenIfIdle);
+    juce::MessageManager::callAsync ([] { widenIfIdle(); });
 }
 
 EditorShown::EditorShown()
