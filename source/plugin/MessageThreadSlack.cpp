@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 #if JUCE_LINUX
  #include <sys/prctl.h>
 #endif
@@ -13,9 +15,10 @@ namespace
 // 1 ms of sleep plus 20 ms of slack: under 50 wake-ups a second.
 constexpr unsigned long idleSlackNanoseconds = 20'000'000;
 
-// Both touched only on the message thread.
-int editorsShown = 0;
-unsigned long usualSlackNanoseconds = 0; // 0 until the slack is first widened
+// Touched on the message thread, which a wrapper may hand from one thread
+// to another; atomics keep every hand-over well defined.
+std::atomic<int> editorsShown { 0 };
+std::atomic<unsigned long> usualSlackNanoseconds { 0 }; // 0 until the slack is first widened
 
 // The wrappers' polling thread is the only message thread the framework
 // starts itself; a host's thread or a program's main thread is not a
