@@ -12,9 +12,6 @@ namespace messageThreadSlack
 {
 namespace
 {
-// 1 ms of sleep plus 20 ms of slack: under 50 wake-ups a second.
-constexpr unsigned long idleSlackNanoseconds = 20'000'000;
-
 // Touched on the message thread, which a wrapper may hand from one thread
 // to another; atomics keep every hand-over well defined.
 std::atomic<int> editorsShown { 0 };
@@ -47,7 +44,9 @@ unsigned long currentSlack()
 void setSlack (unsigned long) {}
 #endif
 
-void widenIfIdle()
+} // namespace
+
+void relaxNowIfIdle()
 {
     if (editorsShown > 0 || ! onFrameworkMessageThread() || currentSlack() == idleSlackNanoseconds)
         return;
@@ -55,11 +54,10 @@ void widenIfIdle()
     usualSlackNanoseconds = currentSlack();
     setSlack (idleSlackNanoseconds);
 }
-} // namespace
 
 void relaxWhenIdle()
 {
-    juce::MessageManager::callAsync ([] { widenIfIdle(); });
+    juce::MessageManager::callAsync ([] { relaxNowIfIdle(); });
 }
 
 EditorShown::EditorShown()

@@ -12,9 +12,15 @@
 // are never touched.
 namespace messageThreadSlack
 {
+// The slack the message thread sleeps with while no editor is shown on it.
+inline constexpr unsigned long idleSlackNanoseconds = 20'000'000; // 1 ms of sleep plus this: under 50 wake-ups a second
+
 // Asks, through the message queue, that the message thread sleep with the
 // idle slack. May be called on any thread but the audio thread.
 void relaxWhenIdle();
+
+// What that request does once it runs on the message thread.
+void relaxNowIfIdle();
 
 // Held by each editor for its lifetime, on the message thread.
 class EditorShown
