@@ -1,5 +1,5 @@
 #include "BenchmarkHost.h"
-#include <VoiceSignal.h>
+#include "VoiceTake.h"
 
 #include <engine/PitchShifter.h>
 #include <plugin/VocalynxProcessor.h>
@@ -12,19 +12,9 @@ namespace
 {
 using namespace benchmarkHost;
 
-// A sung phrase in C major with vibrato and a little breath, every note a
-// little off, long enough that the loop does not repeat a short pattern.
 const std::vector<float>& voicedPhrase()
 {
-    static const std::vector<float> phrase = [] {
-        voice::Style style;
-        style.sampleRate = hostRate;
-        style.vibratoHz = 5.5f;
-        style.vibratoCents = 35.0f;
-        style.breathLevel = 0.05f;
-        const std::vector<voice::Note> notes { { 57, 20, 0.6 }, { 60, -25, 0.5 }, { 62, 15, 0.7 }, { 64, -30, 0.5 }, { 67, 10, 0.8 }, { 65, 35, 0.5 }, { 64, -15, 0.6 }, { 60, 25, 0.8 } };
-        return voice::render (voice::melodyTrack (notes, hostRate), style);
-    }();
+    static const std::vector<float> phrase = sungPhrase (hostRate);
     return phrase;
 }
 

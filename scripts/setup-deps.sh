@@ -16,6 +16,8 @@ packages=(
     libgmock-dev
     libbenchmark-dev
     liblilv-dev
+    libsndfile1-dev
+    libsamplerate0-dev
     libasound2-dev
     libjack-jackd2-dev
     fonts-dejavu-core

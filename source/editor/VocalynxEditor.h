@@ -8,6 +8,7 @@
 #include "../gui/TabPage.h"
 #include "../gui/TabStrip.h"
 #include "../gui/VocalynxLookAndFeel.h"
+#include "../plugin/MessageThreadSlack.h"
 #include "../plugin/VocalynxProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -79,6 +80,7 @@ private:
     void refreshInfoTexts();
 
     VocalynxProcessor& processorRef;
+    messageThreadSlack::EditorShown responsiveMessageThread;
     vocalynx::VocalynxLookAndFeel lookAndFeel;
     Root root;
     // Shows the controls' tooltips inside the editor, so they appear in every

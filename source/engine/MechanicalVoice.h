@@ -53,10 +53,16 @@ private:
 
     float nextCombOutput (float v) noexcept
     {
+        // The indices wrap by a comparison: a division per sample costs more
+        // than the rest of the comb.
         const auto size = (int) combBuffer.size();
-        const float y = combBuffer[(size_t) ((combIndex - combDelay + size) % size)] * combFeedback + v;
+        int readIndex = combIndex - combDelay;
+        if (readIndex < 0)
+            readIndex += size;
+        const float y = combBuffer[(size_t) readIndex] * combFeedback + v;
         combBuffer[(size_t) combIndex] = y;
-        combIndex = (combIndex + 1) % size;
+        if (++combIndex == size)
+            combIndex = 0;
         return y;
     }
 

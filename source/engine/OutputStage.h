@@ -5,6 +5,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Turns the wet stereo voice and the latency-aligned dry input into the
 // output: drive, stereo width, dry/wet mix, then bypass, each ramped over
@@ -32,7 +34,8 @@ public:
         if (const float d = drive.getNextValue(); d > leastDrive)
         {
             const float gain = 1.0f + 9.0f * d;
-            wet = { driven (wet.left, gain), driven (wet.right, gain) };
+            const float fullScale = drivenFullScale (gain);
+            wet = { std::tanh (gain * wet.left) / fullScale, std::tanh (gain * wet.right) / fullScale };
         }
 
         const float s = width.getNextValue();
@@ -55,8 +58,23 @@ private:
     // plug-in nulls against its delayed input.
     static float crossfade (float a, float b, float amount) noexcept { return a * (1.0f - amount) + b * amount; }
 
-    // The normalisation keeps a full-scale sample at full scale at any drive.
-    static float driven (float x, float gain) noexcept { return std::tanh (gain * x) / std::tanh (gain); }
+    // What a full-scale sample becomes at this gain; dividing by it keeps a
+    // full-scale sample at full scale at any drive. The gain holds still
+    // except while the drive ramps, so the value is kept until it moves.
+    // Gains are told apart by their bits: the same bits give the same tanh.
+    float drivenFullScale (float gain) noexcept
+    {
+        uint32_t gainBits = 0;
+        std::memcpy (&gainBits, &gain, sizeof (gainBits));
+        if (gainBits != fullScaleGainBits)
+        {
+            fullScaleGainBits = gainBits;
+            fullScaleDriven = std::tanh (gain);
+        }
+        return fullScaleDriven;
+    }
 
     juce::SmoothedValue<float> drive, width, mix, bypass;
+    uint32_t fullScaleGainBits = 0; // the bits of 0.0f: no gain yet, every drive gain exceeds 1
+    float fullScaleDriven = 0.0f;
 };

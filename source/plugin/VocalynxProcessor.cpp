@@ -1,6 +1,7 @@
 #include "VocalynxProcessor.h"
 
 #include "../editor/VocalynxEditor.h"
+#include "MessageThreadSlack.h"
 
 namespace
 {
@@ -17,6 +18,7 @@ VocalynxProcessor::VocalynxProcessor()
       apvts (*this, nullptr, stateType, createParameterLayout())
 {
     cacheRawParameters();
+    messageThreadSlack::relaxWhenIdle();
 }
 
 VocalynxProcessor::~VocalynxProcessor() = default;
