@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 // Recorded voices through Vocalynx "Hard Tune" and through x42 fat1 in the
 // same run, their figures printed side by side. What must hold today: the
@@ -32,6 +33,12 @@ std::vector<RecordedCase> recordedCases()
         { "ChoirLowNotes", [] { return recorded::heldNotes (SungVoice::choirAahs, { 36, 48, 50 }, 1.2, 0.3, rate); }, { 55.0, 400.0 } },
         { "OohsLegatoSteps", [] { return recorded::sung (SungVoice::voiceOohs, { { 57, 0.8 }, { 59, 0.8 }, { 60, 0.8 }, { 64, 0.8 }, { 67, 0.8 }, { 72, 0.8 } }, rate); }, { 100.0, 800.0 } },
     };
+}
+
+// Test names show the row's name rather than its bytes.
+void PrintTo (const RecordedCase& row, std::ostream* stream)
+{
+    *stream << row.name;
 }
 
 bool allFinite (const std::vector<float>& samples)
