@@ -62,12 +62,10 @@ TEST_P (RecordedVoiceSideBySide, BothCorrectorsRenderTheTakeAndReportTheirLatenc
 {
     const auto& row = GetParam();
     const auto take = row.take();
-    if (! take.available())
-        GTEST_SKIP() << take.missing;
+    SKIP_OR_FAIL_UNLESS_AVAILABLE (take);
 
     const auto result = sidebyside::hardTune (take, row.range);
-    if (! result.available())
-        GTEST_SKIP() << result.missing;
+    SKIP_OR_FAIL_UNLESS_AVAILABLE (result);
 
     sidebyside::report (std::string (row.name) + " (" + take.name + ", " + std::to_string (take.seconds()).substr (0, 4) + " s), Hard Tune in C major", result);
 

@@ -18,6 +18,11 @@ constexpr int a4Note = 69;
 constexpr int pitchClasses = 12;
 const std::vector<double> reportedBandsHz { 4000.0, 8000.0, 16000.0 };
 
+// A band the input holds this far under its 0-4 kHz band is empty (the
+// diphone voices are 16 kHz recordings), and a level change there means nothing.
+constexpr double emptyBandDb = -60.0;
+const std::vector<double> voiceBandHz { 0.0, 4000.0 };
+
 double noteOf (double hz)
 {
     return a4Note + 12.0 * std::log2 (hz / a4Hz);
@@ -185,9 +190,13 @@ Figures measure (const std::vector<float>& input,
     figures.medianHnrDb = medianHnrDb (inputTrack, outputTrack);
     figures.jitter = outputTrack.jitter;
 
-    const auto bands = bandChangesDb (input, output, sampleRate, reportedBandsHz);
-    figures.band4to8Db = bands[0];
-    figures.band8to16Db = sampleRate > 2.0 * reportedBandsHz.back() ? bands[1] : nan;
+    const auto length = std::min (input.size(), output.size());
+    const auto voiceLevel = quality::bandLevelsDb (input, 0, length, sampleRate, voiceBandHz)[0];
+    const auto inputLevels = quality::bandLevelsDb (input, 0, length, sampleRate, reportedBandsHz);
+    const auto changes = bandChangesDb (input, output, sampleRate, reportedBandsHz);
+    auto heldByInput = [&] (std::size_t band) { return inputLevels[band] - voiceLevel > emptyBandDb ? changes[band] : nan; };
+    figures.band4to8Db = heldByInput (0);
+    figures.band8to16Db = sampleRate > 2.0 * reportedBandsHz.back() ? heldByInput (1) : nan;
     return figures;
 }
 

@@ -24,7 +24,7 @@ Render vocalynxHardTune (const std::vector<float>& input, double sampleRate, con
     render.latency = harness->getLatencySamples();
     if (render.latency < 0 || render.latency > tailSamples)
     {
-        render.missing = "Vocalynx reported a latency of " + std::to_string (render.latency);
+        render.failure = "Vocalynx reported a latency of " + std::to_string (render.latency);
         return render;
     }
 

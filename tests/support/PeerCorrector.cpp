@@ -15,10 +15,17 @@ constexpr float autoMode = 0.0f;
 
 const char* const noteSymbols[pitchClasses] = { "m00", "m01", "m02", "m03", "m04", "m05", "m06", "m07", "m08", "m09", "m10", "m11" };
 
-Render unavailable (std::string why)
+Render notInstalled (std::string why)
 {
     Render render;
     render.missing = std::move (why);
+    return render;
+}
+
+Render failed (std::string why)
+{
+    Render render;
+    render.failure = std::move (why);
     return render;
 }
 } // namespace
@@ -39,16 +46,16 @@ std::vector<float> linedUp (const std::vector<float>& output, int latency, std::
 Render fat1 (const std::vector<float>& input, double sampleRate, const Fat1Settings& settings)
 {
     if (! std::filesystem::exists (std::filesystem::path (fat1Bundle) / "manifest.ttl"))
-        return unavailable (std::string (fat1Bundle) + " not found (Debian package x42-plugins)");
+        return notInstalled (std::string (fat1Bundle) + " not found (Debian package x42-plugins)");
 
     lv2host::Bundle bundle (fat1Bundle);
     const auto* plugin = bundle.plugin (fat1Uri);
     if (plugin == nullptr)
-        return unavailable (std::string (fat1Uri) + " is not in " + fat1Bundle);
+        return failed (std::string (fat1Uri) + " is not in " + fat1Bundle);
 
     lv2host::PortInstance instance (bundle, *plugin, sampleRate);
     if (! instance.isValid())
-        return unavailable ("fat1 did not instantiate at " + std::to_string (sampleRate) + " Hz");
+        return failed ("fat1 did not instantiate at " + std::to_string (sampleRate) + " Hz");
 
     bool allSet = instance.setControl ("mode", autoMode) && instance.setControl ("filter", settings.filter)
                   && instance.setControl ("corr", settings.correction) && instance.setControl ("bias", settings.bias)
@@ -56,12 +63,12 @@ Render fat1 (const std::vector<float>& input, double sampleRate, const Fat1Setti
     for (int pitchClass = 0; pitchClass < pitchClasses; ++pitchClass)
         allSet = instance.setControl (noteSymbols[pitchClass], (settings.scaleMask >> pitchClass) & 1 ? 1.0f : 0.0f) && allSet;
     if (! allSet)
-        return unavailable ("fat1 lacks one of the controls mode, filter, corr, bias, fastmode, m00 ... m11");
+        return failed ("fat1 lacks one of the controls mode, filter, corr, bias, fastmode, m00 ... m11");
 
     const auto output = instance.process (withTail (input), blockSize);
     const auto latency = instance.latency();
     if (! latency.has_value() || *latency < 0.0f || *latency > (float) tailSamples)
-        return unavailable ("fat1 reported no usable latency");
+        return failed ("fat1 reported no usable latency");
 
     Render render;
     render.latency = (int) std::lround (*latency);

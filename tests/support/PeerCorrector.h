@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Availability.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -16,13 +18,10 @@ inline constexpr const char* fat1Uri = "http://gareus.org/oss/lv2/fat1";
 inline constexpr const char* fat1Bundle = "/usr/lib/lv2/fat1.lv2";
 inline constexpr int blockSize = 512;
 
-struct Render
+struct Render : Availability
 {
     std::vector<float> output; // as long as the input, lined up with it
     int latency = -1;          // what the corrector reported, in samples
-    std::string missing;       // why nothing was rendered
-
-    bool available() const { return missing.empty(); }
 };
 
 // fat1's controls for a hard C major correction: automatic note choice at

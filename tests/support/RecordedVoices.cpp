@@ -49,9 +49,9 @@ Voice voiceOf (Speaker speaker)
     switch (speaker)
     {
         case Speaker::ked: return { "ked", "english", "ked_diphone", "(voice_ked_diphone)", "festvox-kdlpc16k", english };
-        case Speaker::italianPc: return { "italian-pc", "italian", "pc_diphone", "(voice_pc_diphone)", "festvox-itapc16k", italian };
-        case Speaker::italianLp: return { "italian-lp", "italian", "lp_diphone", "(voice_lp_diphone)", "festvox-italp16k", italian };
-        case Speaker::czechKrb: return { "czech-krb", "czech", "czech_krb", "(voice_czech_krb)", "festvox-czech-krb", czech };
+        case Speaker::italianPc: return { "italianPc", "italian", "pc_diphone", "(voice_pc_diphone)", "festvox-itapc16k", italian };
+        case Speaker::italianLp: return { "italianLp", "italian", "lp_diphone", "(voice_lp_diphone)", "festvox-italp16k", italian };
+        case Speaker::czechKrb: return { "czechKrb", "czech", "czech_krb", "(voice_czech_krb)", "festvox-czech-krb", czech };
         case Speaker::kal: break;
     }
     return { "kal", "english", "kal_diphone", "(voice_kal_diphone)", "festvox-kallpc16k", english };
@@ -72,11 +72,19 @@ Material cached (const std::string& key, Make&& make)
     return takes.emplace (key, make()).first->second;
 }
 
-Material unavailable (std::string name, const juce::String& why)
+Material notInstalled (std::string name, const juce::String& why)
 {
     Material material;
     material.name = std::move (name);
     material.missing = why.toStdString();
+    return material;
+}
+
+Material failed (std::string name, const juce::String& why)
+{
+    Material material;
+    material.name = std::move (name);
+    material.failure = why.toStdString();
     return material;
 }
 
@@ -95,9 +103,9 @@ Material readRendered (std::string name, const juce::File& file, double sampleRa
 {
     auto audio = externaltools::readWav (file);
     if (audio.samples.empty())
-        return unavailable (std::move (name), "no audio in " + file.getFullPathName());
+        return failed (std::move (name), "no audio in " + file.getFullPathName());
     if (std::abs (audio.sampleRate - sampleRate) > 0.5)
-        return unavailable (std::move (name), "rendered at " + juce::String (audio.sampleRate) + " Hz instead of " + juce::String (sampleRate));
+        return failed (std::move (name), "rendered at " + juce::String (audio.sampleRate) + " Hz instead of " + juce::String (sampleRate));
 
     Material material;
     material.name = std::move (name);
@@ -113,19 +121,19 @@ Material renderSpeech (Speaker speaker, const std::string& text, double sampleRa
     const std::string name = std::string ("speech-") + voice.name;
 
     if (const auto missing = externaltools::missingProgram ("text2wave", "festival"); missing.isNotEmpty())
-        return unavailable (name, missing);
+        return notInstalled (name, missing);
     if (! festivalVoices.getChildFile (voice.language).getChildFile (voice.folder).isDirectory())
-        return unavailable (name, juce::String ("festival voice ") + voice.folder + " not installed (Debian package " + voice.package + ")");
+        return notInstalled (name, juce::String ("festival voice ") + voice.folder + " not installed (Debian package " + voice.package + ")");
 
     const auto textFile = externaltools::scratchFile (name, ".txt");
     const auto wavFile = externaltools::scratchFile (name, ".wav");
     if (! textFile.replaceWithText (text))
-        return unavailable (name, "cannot write " + textFile.getFullPathName());
+        return failed (name, "cannot write " + textFile.getFullPathName());
 
     const auto run = externaltools::run ({ "text2wave", "-F", juce::String ((int) std::lround (sampleRate)), "-otype", "riff", "-eval",
                                            voice.selectCommand, "-o", wavFile.getFullPathName(), textFile.getFullPathName() });
     if (! run.succeeded)
-        return unavailable (name, run.problem);
+        return failed (name, run.problem);
 
     return readRendered (name, wavFile, sampleRate);
 }
@@ -190,9 +198,9 @@ Material renderSung (SungVoice voice, const std::vector<Note>& melody, double sa
 {
     const std::string name = "sung-" + nameOf (voice);
     if (const auto missing = externaltools::missingProgram ("fluidsynth", "fluidsynth"); missing.isNotEmpty())
-        return unavailable (name, missing);
+        return notInstalled (name, missing);
     if (! soundFont.existsAsFile())
-        return unavailable (name, soundFont.getFullPathName() + " not found (Debian package fluid-soundfont-gm)");
+        return notInstalled (name, soundFont.getFullPathName() + " not found (Debian package fluid-soundfont-gm)");
 
     std::vector<ScoreNote> score;
     const auto midi = scoreFile (voice, melody, join, score);
@@ -201,14 +209,14 @@ Material renderSung (SungVoice voice, const std::vector<Note>& melody, double sa
     {
         juce::FileOutputStream stream (midiFile);
         if (stream.failedToOpen() || ! midi.writeTo (stream))
-            return unavailable (name, "cannot write " + midiFile.getFullPathName());
+            return failed (name, "cannot write " + midiFile.getFullPathName());
     }
 
     const auto run = externaltools::run ({ "fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-r", juce::String ((int) std::lround (sampleRate)),
                                            "-T", "wav", "-O", "float", "-F", wavFile.getFullPathName(), soundFont.getFullPathName(),
                                            midiFile.getFullPathName() });
     if (! run.succeeded)
-        return unavailable (name, run.problem);
+        return failed (name, run.problem);
 
     auto material = readRendered (name, wavFile, sampleRate);
     material.score = std::move (score);

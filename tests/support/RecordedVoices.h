@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Availability.h"
+
 #include <string>
 #include <vector>
 
@@ -8,10 +10,10 @@
 // sentences, and the General MIDI sound font's sampled choir and "oo" voice
 // singing notes through fluidsynth. Every render is cached for the rest of
 // the process. When a program, voice or sound font is missing the material
-// comes back without samples and says why, so a test can skip:
+// comes back without samples and says why, so a test can skip (a render that
+// fails although everything is installed says so in failure instead):
 //     const auto take = recorded::speech (recorded::Speaker::kal, 48000.0);
-//     if (! take.available())
-//         GTEST_SKIP() << take.missing;
+//     SKIP_OR_FAIL_UNLESS_AVAILABLE (take);
 namespace recorded
 {
 // One note of a sung take, in seconds from the start of the take.
@@ -22,15 +24,12 @@ struct ScoreNote
     double end = 0.0;
 };
 
-struct Material
+struct Material : Availability
 {
     std::string name;
     std::vector<float> samples; // mono, peak at peakLevel
     double sampleRate = 0.0;
     std::vector<ScoreNote> score; // what is sung when; empty for speech
-    std::string missing;          // why there are no samples
-
-    bool available() const { return ! samples.empty(); }
     double seconds() const { return sampleRate > 0.0 ? (double) samples.size() / sampleRate : 0.0; }
 };
 
@@ -50,7 +49,8 @@ enum class Speaker
 std::vector<Speaker> allSpeakers();
 std::string nameOf (Speaker speaker);
 
-// Three sentences in the speaker's language, about 6 to 9 seconds.
+// Three sentences in the speaker's language, 6 to 11 seconds. The voices
+// are 16 kHz recordings: nothing above 8 kHz.
 Material speech (Speaker speaker, double sampleRate);
 Material speech (Speaker speaker, const std::string& text, double sampleRate);
 

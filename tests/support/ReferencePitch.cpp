@@ -61,10 +61,17 @@ juce::File scriptFile()
     return file;
 }
 
-Track unavailable (const juce::String& why)
+Track notInstalled (const juce::String& why)
 {
     Track track;
     track.missing = why.toStdString();
+    return track;
+}
+
+Track failed (const juce::String& why)
+{
+    Track track;
+    track.failure = why.toStdString();
     return track;
 }
 
@@ -73,11 +80,11 @@ Track parse (const juce::String& report)
 {
     const auto lines = juce::StringArray::fromLines (report.trim());
     if (lines.isEmpty() || ! lines[0].startsWith ("frames "))
-        return unavailable ("praat gave no frames: " + report.substring (0, 200));
+        return failed ("praat gave no frames: " + report.substring (0, 200));
 
     const auto frames = lines[0].fromFirstOccurrenceOf (" ", false, false).getIntValue();
     if (frames < 0 || lines.size() != 2 * frames + 2 || ! lines[lines.size() - 1].startsWith ("jitter "))
-        return unavailable ("praat's report is incomplete: " + juce::String (lines.size()) + " lines for " + juce::String (frames) + " frames");
+        return failed ("praat's report is incomplete: " + juce::String (lines.size()) + " lines for " + juce::String (frames) + " frames");
 
     Track track;
     for (int k = 0; k < frames; ++k)
@@ -93,17 +100,17 @@ Track parse (const juce::String& report)
 Track analyse (const std::vector<float>& signal, double sampleRate, Range range)
 {
     if (const auto missing = externaltools::missingProgram ("praat", "praat"); missing.isNotEmpty())
-        return unavailable (missing);
+        return notInstalled (missing);
 
     const auto wav = externaltools::scratchFile ("reference-input", ".wav");
     if (! externaltools::writeWav (wav, signal, sampleRate))
-        return unavailable ("cannot write " + wav.getFullPathName());
+        return failed ("cannot write " + wav.getFullPathName());
 
     const auto run = externaltools::run ({ "praat", "--run", scriptFile().getFullPathName(), wav.getFullPathName(), juce::String (range.lowHz),
                                            juce::String (range.highHz), juce::String (frameSeconds) });
     wav.deleteFile();
     if (! run.succeeded)
-        return unavailable (run.problem);
+        return failed (run.problem);
 
     return parse (run.output);
 }

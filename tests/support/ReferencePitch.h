@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Availability.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -21,14 +23,11 @@ struct Range
     double highHz = 800.0; // highest
 };
 
-struct Track
+struct Track : Availability
 {
     std::vector<double> hz;    // per frame; 0 where Praat finds the frame unvoiced
     std::vector<double> hnrDb; // per frame harmonics-to-noise ratio (cross-correlation method), silentHnrDb where silent
     double jitter = -1.0;      // local jitter of the periods over all voiced stretches, a share; -1 when none was found
-    std::string missing;       // why there is no track
-
-    bool available() const { return missing.empty(); }
     std::size_t frames() const { return hz.size(); }
     bool voiced (std::size_t frame) const { return frame < hz.size() && hz[frame] > 0.0; }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace sidebyside
 {
@@ -21,13 +22,17 @@ Corrected judge (peer::Render render, const recorded::Material& take, const Resu
     return corrected;
 }
 
-std::string firstMissing (const Result& result)
+void takeFirstProblems (Result& result)
 {
-    for (const auto* why : { &result.inputTrack.missing, &result.vocalynx.render.missing, &result.vocalynx.track.missing, &result.fat1.render.missing,
-                             &result.fat1.track.missing })
-        if (! why->empty())
-            return *why;
-    return {};
+    const std::initializer_list<const Availability*> parts { &result.inputTrack, &result.vocalynx.render, &result.vocalynx.track, &result.fat1.render,
+                                                             &result.fat1.track };
+    for (const auto* part : parts)
+    {
+        if (result.missing.empty())
+            result.missing = part->missing;
+        if (result.failure.empty())
+            result.failure = part->failure;
+    }
 }
 
 void recordFigures (const std::string& prefix, const figures::Figures& f)
@@ -57,14 +62,14 @@ Result hardTune (const recorded::Material& take, reference::Range range)
     result.sampleRate = take.sampleRate;
     if (! take.available())
     {
-        result.missing = take.missing;
+        static_cast<Availability&> (result) = take;
         return result;
     }
 
     result.inputTrack = reference::analyse (take.samples, take.sampleRate, range);
     if (! result.inputTrack.available())
     {
-        result.missing = result.inputTrack.missing;
+        static_cast<Availability&> (result) = result.inputTrack;
         return result;
     }
 
@@ -73,7 +78,7 @@ Result hardTune (const recorded::Material& take, reference::Range range)
     result.input = figures::measure (take.samples, result.inputTrack, take.samples, result.inputTrack, take.sampleRate, result.expectedNotes);
     result.vocalynx = judge (peer::vocalynxHardTune (take.samples, take.sampleRate), take, result, range);
     result.fat1 = judge (peer::fat1 (take.samples, take.sampleRate), take, result, range);
-    result.missing = firstMissing (result);
+    takeFirstProblems (result);
     return result;
 }
 

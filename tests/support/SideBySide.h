@@ -12,8 +12,7 @@
 // same run, both judged by the reference tracker against the input:
 //     const auto take = recorded::speech (recorded::Speaker::kal, 48000.0);
 //     const auto result = sidebyside::hardTune (take);
-//     if (! result.available())
-//         GTEST_SKIP() << result.missing;
+//     SKIP_OR_FAIL_UNLESS_AVAILABLE (result);
 //     sidebyside::report ("kal speech", result);
 //     EXPECT_GE (result.vocalynx.figures.voicedKept, 0.98);
 namespace sidebyside
@@ -25,16 +24,15 @@ struct Corrected
     figures::Figures figures;
 };
 
-struct Result
+// The first package missing and the first failure of the material, the
+// renders and the analyses.
+struct Result : Availability
 {
-    std::string missing; // the first thing that was missing, empty when everything ran
     double sampleRate = 0.0;
     reference::Track inputTrack;
     std::vector<int> expectedNotes; // the score's notes per frame; empty for speech
     figures::Figures input;         // the input measured against itself
     Corrected vocalynx, fat1;
-
-    bool available() const { return missing.empty(); }
 };
 
 // The expected notes are the take's score where it has one and otherwise,
