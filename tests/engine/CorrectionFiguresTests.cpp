@@ -149,4 +149,42 @@ TEST (CorrectionFigures, BandChangesFollowTheLevelAndSkipEmptyBands)
     EXPECT_TRUE (std::isnan (narrow.band4to8Db));
     EXPECT_TRUE (std::isnan (narrow.band8to16Db));
 }
+// A step from A3 to B3 at 1 s: the output, a quiet copy of the input, takes
+// four frames to reach the new note, loses its voice for one of them, is
+// 12 dB noisier in another and 6 dB lower for one more.
+TEST (CorrectionFigures, LegatoStepsReportArrivalVoicingNoiseAndLevel)
+{
+    constexpr std::size_t frames = 200;
+    constexpr std::size_t step = 100;
+    const double b3Hz = centsAbove (a3Hz, 200.0);
+    const std::vector<recorded::ScoreNote> score { { 57, 0.0, 1.0 }, { 59, 1.0, 2.0 } };
+
+    auto inputTrack = steadyTrack (frames, a3Hz);
+    for (auto k = step; k < frames; ++k)
+        inputTrack.hz[k] = b3Hz;
+    auto outputTrack = inputTrack;
+    for (auto k = step; k < step + 4; ++k)
+        outputTrack.hz[k] = centsAbove (a3Hz, 120.0);
+    outputTrack.hz[step + 1] = 0.0;
+    outputTrack.hnrDb[step + 2] = inputTrack.hnrDb[step + 2] - 12.0;
+
+    const auto input = tone::sine (tone::Frequency { a3Hz }, tone::Peak { 0.5f }, tone::Length { (int) frames * 480 });
+    auto output = input;
+    for (auto& x : output)
+        x *= 0.5f;
+    for (std::size_t i = (step + 3) * 480; i < (step + 4) * 480; ++i)
+        output[i] *= 0.5f;
+
+    const auto steps = figures::legatoSteps (score, input, inputTrack, output, outputTrack, rate);
+    ASSERT_EQ (steps.size(), 1U);
+    EXPECT_EQ (steps[0].fromNote, 57);
+    EXPECT_EQ (steps[0].toNote, 59);
+    EXPECT_NEAR (steps[0].arrivalSeconds, 0.045, 1e-9);
+    EXPECT_EQ (steps[0].unvoicedFrames, 1);
+    EXPECT_NEAR (steps[0].worstHnrDropDb, 12.0, 1e-9);
+    EXPECT_NEAR (steps[0].levelDipDb, -6.02, 0.01);
+
+    // With a rest between the notes there is no legato step.
+    EXPECT_TRUE (figures::legatoSteps ({ { 57, 0.0, 0.9 }, { 59, 1.0, 2.0 } }, input, inputTrack, output, outputTrack, rate).empty());
+}
 } // namespace

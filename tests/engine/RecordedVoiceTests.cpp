@@ -27,11 +27,15 @@ struct RecordedCase
 std::vector<RecordedCase> recordedCases()
 {
     using recorded::SungVoice;
+    const std::vector<recorded::Note> legato { { 57, 0.8 }, { 59, 0.8 }, { 60, 0.8 }, { 64, 0.8 }, { 67, 0.8 }, { 72, 0.8 } };
     return {
         { "SpeechKal", [] { return recorded::speech (recorded::Speaker::kal, rate); }, { 60.0, 400.0 } },
+        { "SpeechKed", [] { return recorded::speech (recorded::Speaker::ked, rate); }, { 60.0, 400.0 } },
+        { "SpeechItalianWoman", [] { return recorded::speech (recorded::Speaker::italianLp, rate); }, { 75.0, 600.0 } },
         { "SpeechCzechBoy", [] { return recorded::speech (recorded::Speaker::czechKrb, rate); }, { 75.0, 600.0 } },
         { "ChoirLowNotes", [] { return recorded::heldNotes (SungVoice::choirAahs, { 36, 48, 50 }, 1.2, 0.3, rate); }, { 55.0, 400.0 } },
-        { "OohsLegatoSteps", [] { return recorded::sung (SungVoice::voiceOohs, { { 57, 0.8 }, { 59, 0.8 }, { 60, 0.8 }, { 64, 0.8 }, { 67, 0.8 }, { 72, 0.8 } }, rate); }, { 100.0, 800.0 } },
+        { "OohsLegatoRestruck", [legato] { return recorded::sung (SungVoice::voiceOohs, legato, rate); }, { 100.0, 800.0 } },
+        { "OohsLegatoBent", [legato] { return recorded::sung (SungVoice::voiceOohs, legato, rate, recorded::Join::bend); }, { 100.0, 800.0 } },
     };
 }
 

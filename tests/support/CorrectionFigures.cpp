@@ -217,4 +217,85 @@ std::string table (const std::string& title, const std::vector<std::pair<std::st
     }
     return text;
 }
+namespace
+{
+std::vector<double> frameLevelsDb (const std::vector<float>& signal, double sampleRate)
+{
+    const auto frame = (std::size_t) std::lround (reference::frameSeconds * sampleRate);
+    std::vector<double> levels;
+    for (std::size_t start = 0; start + frame <= signal.size(); start += frame)
+        levels.push_back (analysis::toDecibels (std::max (analysis::rms ({ signal, start, frame }), 1e-9)));
+    return levels;
+}
+
+std::size_t frameAt (double seconds)
+{
+    return (std::size_t) std::max (0.0, std::floor (seconds / reference::frameSeconds));
+}
+} // namespace
+
+std::vector<Step> legatoSteps (const std::vector<recorded::ScoreNote>& score,
+                               const std::vector<float>& input,
+                               const reference::Track& inputTrack,
+                               const std::vector<float>& output,
+                               const reference::Track& outputTrack,
+                               double sampleRate)
+{
+    const auto inputLevels = frameLevelsDb (input, sampleRate);
+    const auto outputLevels = frameLevelsDb (output, sampleRate);
+    const auto frames = std::min ({ commonFrames (inputTrack, outputTrack), inputLevels.size(), outputLevels.size() });
+
+    std::vector<double> gains;
+    for (std::size_t k = 0; k < frames; ++k)
+        if (inputTrack.voiced (k))
+            gains.push_back (outputLevels[k] - inputLevels[k]);
+    const double usualGain = gains.empty() ? 0.0 : analysis::median (gains);
+
+    std::vector<Step> steps;
+    for (std::size_t n = 1; n < score.size(); ++n)
+    {
+        const auto& before = score[n - 1];
+        const auto& note = score[n];
+        if (note.start - before.end > reference::frameSeconds)
+            continue;
+
+        Step step;
+        step.seconds = note.start;
+        step.fromNote = before.midiNote;
+        step.toNote = note.midiNote;
+        step.arrivalSeconds = nan;
+        for (auto k = frameAt (note.start); k < std::min (frames, frameAt (note.end)); ++k)
+            if (outputTrack.voiced (k) && std::abs (centsFromNote (outputTrack.hz[k], note.midiNote)) <= arrivalCents)
+            {
+                step.arrivalSeconds = ((double) k + 0.5) * reference::frameSeconds - note.start;
+                break;
+            }
+
+        double lowestGain = std::numeric_limits<double>::infinity();
+        for (auto k = frameAt (note.start - stepLeadSeconds); k < std::min (frames, frameAt (note.start + stepTrailSeconds)); ++k)
+        {
+            step.unvoicedFrames += outputTrack.voiced (k) ? 0 : 1;
+            if (inputTrack.voiced (k) && inputTrack.hnrDb[k] > reference::silentHnrDb && outputTrack.hnrDb[k] > reference::silentHnrDb)
+                step.worstHnrDropDb = std::max (step.worstHnrDropDb, inputTrack.hnrDb[k] - outputTrack.hnrDb[k]);
+            lowestGain = std::min (lowestGain, outputLevels[k] - inputLevels[k]);
+        }
+        step.levelDipDb = lowestGain - usualGain;
+        steps.push_back (step);
+    }
+    return steps;
+}
+
+std::string stepTable (const std::string& name, const std::vector<Step>& steps)
+{
+    std::string text;
+    char line[256];
+    for (const auto& step : steps)
+    {
+        std::snprintf (line, sizeof (line), "  %-12s step %d->%d at %.2f s: arrives after %.0f ms, %d unvoiced frames, HNR drop %.1f dB, level dip %.1f dB\n",
+                       name.c_str(), step.fromNote, step.toNote, step.seconds, 1000.0 * step.arrivalSeconds, step.unvoicedFrames, step.worstHnrDropDb,
+                       step.levelDipDb);
+        text += line;
+    }
+    return text;
+}
 } // namespace figures

@@ -62,4 +62,30 @@ Figures measure (const std::vector<float>& input,
 
 // A table with one named row per output, for the test log.
 std::string table (const std::string& title, const std::vector<std::pair<std::string, Figures>>& rows);
+
+inline constexpr double arrivalCents = 10.0;
+inline constexpr double stepLeadSeconds = 0.05; // the window around a step starts this long before it
+inline constexpr double stepTrailSeconds = 0.1; // and ends this long after
+
+// What happens to the output where the score steps from one note to the
+// next without a rest, judged in the frames from 50 ms before the step to
+// 100 ms after it.
+struct Step
+{
+    double seconds = 0.0; // when the new note starts
+    int fromNote = 0, toNote = 0;
+    double arrivalSeconds = 0.0; // until the output's pitch first comes within 10 cents of the new note; NaN if not before the note ends
+    int unvoicedFrames = 0;      // output frames Praat finds unvoiced
+    double worstHnrDropDb = 0.0; // the largest fall of the output's HNR under the input's, in frames where both have one
+    double levelDipDb = 0.0;     // the lowest output-over-input frame level, against the take's median of the same
+};
+
+std::vector<Step> legatoSteps (const std::vector<recorded::ScoreNote>& score,
+                               const std::vector<float>& input,
+                               const reference::Track& inputTrack,
+                               const std::vector<float>& output,
+                               const reference::Track& outputTrack,
+                               double sampleRate);
+
+std::string stepTable (const std::string& name, const std::vector<Step>& steps);
 } // namespace figures

@@ -21,7 +21,7 @@ constexpr double ticksPerSecond = 2.0 * ticksPerQuarter; // at the 120 bpm the f
 constexpr int microsecondsPerQuarter = 500000;
 constexpr int midiChannel = 1;
 constexpr juce::uint8 velocity = 100;
-constexpr int bendRangeSemitones = 12;
+constexpr int bendRangeSemitones = 24;
 constexpr int bendCentre = 8192;
 constexpr double releaseTailSeconds = 0.3; // rendered after the last key is let go
 
@@ -144,7 +144,7 @@ juce::MidiFile scoreFile (SungVoice voice, const std::vector<Note>& melody, Join
     track.addEvent (juce::MidiMessage::tempoMetaEvent (microsecondsPerQuarter), 0.0);
     track.addEvent (juce::MidiMessage::programChange (midiChannel, (int) voice), 0.0);
 
-    // Registered parameter 0 is the pitch-bend range: a whole octave each way.
+    // Registered parameter 0 is the pitch-bend range: two octaves each way.
     track.addEvent (juce::MidiMessage::controllerEvent (midiChannel, 101, 0), 0.0);
     track.addEvent (juce::MidiMessage::controllerEvent (midiChannel, 100, 0), 0.0);
     track.addEvent (juce::MidiMessage::controllerEvent (midiChannel, 6, bendRangeSemitones), 0.0);
@@ -157,7 +157,10 @@ juce::MidiFile scoreFile (SungVoice voice, const std::vector<Note>& melody, Join
         const auto& note = melody[index];
         const double start = seconds;
         const double end = start + note.seconds;
-        const bool bendsFromHeldKey = join == Join::bend && soundingKey >= 0;
+        const bool bendsFromHeldKey = join == Join::bend && soundingKey >= 0 && std::abs (note.midiNote - soundingKey) < bendRangeSemitones;
+
+        if (soundingKey >= 0 && ! bendsFromHeldKey)
+            track.addEvent (juce::MidiMessage::noteOff (midiChannel, soundingKey), start * ticksPerSecond);
 
         if (bendsFromHeldKey)
         {
@@ -267,6 +270,7 @@ Material sung (SungVoice voice, const std::vector<Note>& melody, double sampleRa
 Material heldNotes (SungVoice voice, const std::vector<int>& midiNotes, double secondsEach, double restSeconds, double sampleRate)
 {
     std::vector<Note> melody;
+    melody.reserve (midiNotes.size());
     for (const int midiNote : midiNotes)
         melody.push_back ({ midiNote, secondsEach, restSeconds });
     return sung (voice, melody, sampleRate);

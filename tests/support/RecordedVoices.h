@@ -74,7 +74,9 @@ struct Note
 // How a note follows the one before when there is no rest between them:
 // struck again at the same instant (the old sample's release overlaps the
 // new note's attack, as a sampler plays legato), or the first note held on
-// and bent to each new pitch in one step (a single voice, no overlap).
+// and bent to each new pitch in one step (a single voice, no overlap; a new
+// key is struck only for a step of two octaves or more). A bent sample
+// keeps its own slow drift of some 15 cents.
 enum class Join
 {
     restrike,

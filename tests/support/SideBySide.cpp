@@ -17,8 +17,11 @@ Corrected judge (peer::Render render, const recorded::Material& take, const Resu
         return corrected;
 
     corrected.track = reference::analyse (corrected.render.output, take.sampleRate, range);
-    if (corrected.track.available())
-        corrected.figures = figures::measure (take.samples, result.inputTrack, corrected.render.output, corrected.track, take.sampleRate, result.expectedNotes);
+    if (! corrected.track.available())
+        return corrected;
+
+    corrected.figures = figures::measure (take.samples, result.inputTrack, corrected.render.output, corrected.track, take.sampleRate, result.expectedNotes);
+    corrected.steps = figures::legatoSteps (take.score, take.samples, result.inputTrack, corrected.render.output, corrected.track, take.sampleRate);
     return corrected;
 }
 
@@ -76,6 +79,7 @@ Result hardTune (const recorded::Material& take, reference::Range range)
     if (! take.score.empty())
         result.expectedNotes = figures::scoreNotes (take.score, result.inputTrack.frames());
     result.input = figures::measure (take.samples, result.inputTrack, take.samples, result.inputTrack, take.sampleRate, result.expectedNotes);
+    result.inputSteps = figures::legatoSteps (take.score, take.samples, result.inputTrack, take.samples, result.inputTrack, take.sampleRate);
     result.vocalynx = judge (peer::vocalynxHardTune (take.samples, take.sampleRate), take, result, range);
     result.fat1 = judge (peer::fat1 (take.samples, take.sampleRate), take, result, range);
     takeFirstProblems (result);
@@ -86,6 +90,8 @@ void report (const std::string& title, const Result& result)
 {
     std::printf ("%s", figures::table (title, { { "input", result.input }, { "Vocalynx", result.vocalynx.figures }, { "fat1", result.fat1.figures } }).c_str());
     std::printf ("  latency: Vocalynx %d, fat1 %d samples\n", result.vocalynx.render.latency, result.fat1.render.latency);
+    for (const auto& [name, steps] : { std::pair { "input", &result.inputSteps }, std::pair { "Vocalynx", &result.vocalynx.steps }, std::pair { "fat1", &result.fat1.steps } })
+        std::printf ("%s", figures::stepTable (name, *steps).c_str());
     std::fflush (stdout);
     recordFigures ("input", result.input);
     recordFigures ("vocalynx", result.vocalynx.figures);

@@ -22,6 +22,7 @@ struct Corrected
     peer::Render render;
     reference::Track track; // of render.output, lined up with the input's
     figures::Figures figures;
+    std::vector<figures::Step> steps; // at each legato step of the score
 };
 
 // The first package missing and the first failure of the material, the
@@ -32,6 +33,7 @@ struct Result : Availability
     reference::Track inputTrack;
     std::vector<int> expectedNotes; // the score's notes per frame; empty for speech
     figures::Figures input;         // the input measured against itself
+    std::vector<figures::Step> inputSteps;
     Corrected vocalynx, fat1;
 };
 
