@@ -61,7 +61,7 @@ juce::String missingProgram (const juce::String& program, const juce::String& pa
     return program + " not found (Debian package " + package + ")";
 }
 
-Run run (const juce::StringArray& arguments, int timeoutMs)
+Run run (const juce::StringArray& arguments)
 {
     Run result;
     juce::ChildProcess process;
@@ -72,12 +72,7 @@ Run run (const juce::StringArray& arguments, int timeoutMs)
     }
 
     result.output = process.readAllProcessOutput();
-    if (! process.waitForProcessToFinish (timeoutMs))
-    {
-        process.kill();
-        result.problem = arguments[0] + " did not finish in time";
-        return result;
-    }
+    process.waitForProcessToFinish (-1);
 
     const auto exitCode = process.getExitCode();
     result.succeeded = exitCode == 0;

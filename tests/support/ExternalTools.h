@@ -28,9 +28,10 @@ struct Run
     juce::String problem; // why it failed, empty when it succeeded
 };
 
-// Runs the program with its arguments (no shell) and waits for it to exit
-// with code 0, at most timeoutMs.
-Run run (const juce::StringArray& arguments, int timeoutMs = 120000);
+// Runs the program with its arguments (no shell) and waits until it has
+// closed its output and exited; it succeeds when the exit code is 0. A
+// program that hangs is stopped by the test's own time limit.
+Run run (const juce::StringArray& arguments);
 
 // Mono 32-bit float WAV.
 bool writeWav (const juce::File& file, const std::vector<float>& samples, double sampleRate);

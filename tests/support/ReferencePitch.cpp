@@ -15,6 +15,7 @@ namespace
 // neighbours differ by at most a factor of 1.3.
 constexpr const char* script = R"(form Track
     sentence file
+    sentence report
     real floor 60
     real ceiling 800
     real step 0.01
@@ -23,13 +24,13 @@ sound = Read from file: file$
 duration = Get total duration
 frames = floor (duration / step)
 pitch = To Pitch (ac): step, floor, 15, "no", 0.03, 0.45, 0.01, 0.35, 0.14, ceiling
-writeInfoLine: "frames ", frames
+writeFileLine: report$, "frames ", frames
 for k from 0 to frames - 1
     f = Get value at time: (k + 0.5) * step, "Hertz", "nearest"
     if f = undefined
         f = 0
     endif
-    appendInfoLine: fixed$ (f, 4)
+    appendFileLine: report$, fixed$ (f, 4)
 endfor
 selectObject: sound
 harmonicity = To Harmonicity (cc): step, floor, 0.1, 1.0
@@ -38,7 +39,7 @@ for k from 0 to frames - 1
     if h = undefined
         h = -200
     endif
-    appendInfoLine: fixed$ (h, 3)
+    appendFileLine: report$, fixed$ (h, 3)
 endfor
 selectObject: sound
 points = To PointProcess (periodic, cc): floor, ceiling
@@ -46,7 +47,7 @@ jitter = Get jitter (local): 0, 0, 0.0001, 0.02, 1.3
 if jitter = undefined
     jitter = -1
 endif
-appendInfoLine: "jitter ", fixed$ (jitter, 6)
+appendFileLine: report$, "jitter ", fixed$ (jitter, 6)
 )";
 
 juce::File scriptFile()
@@ -106,12 +107,17 @@ Track analyse (const std::vector<float>& signal, double sampleRate, Range range)
     if (! externaltools::writeWav (wav, signal, sampleRate))
         return failed ("cannot write " + wav.getFullPathName());
 
-    const auto run = externaltools::run ({ "praat", "--run", scriptFile().getFullPathName(), wav.getFullPathName(), juce::String (range.lowHz),
-                                           juce::String (range.highHz), juce::String (frameSeconds) });
+    // The figures go to a file of their own, so that whatever Praat says on
+    // its output streams cannot mix with them.
+    const auto report = externaltools::scratchFile ("reference-report", ".txt");
+    const auto run = externaltools::run ({ "praat", "--run", scriptFile().getFullPathName(), wav.getFullPathName(), report.getFullPathName(),
+                                           juce::String (range.lowHz), juce::String (range.highHz), juce::String (frameSeconds) });
     wav.deleteFile();
+    const auto text = report.loadFileAsString();
+    report.deleteFile();
     if (! run.succeeded)
         return failed (run.problem);
 
-    return parse (run.output);
+    return parse (text);
 }
 } // namespace reference

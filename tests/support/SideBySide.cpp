@@ -59,7 +59,7 @@ void recordFigures (const std::string& prefix, const figures::Figures& f)
 }
 } // namespace
 
-Result hardTune (const recorded::Material& take, reference::Range range)
+Result hardTune (const recorded::Material& take, reference::Range range, const ParameterSettings& vocalynxExtra, const peer::Fat1Settings& fat1Settings)
 {
     Result result;
     result.sampleRate = take.sampleRate;
@@ -80,8 +80,8 @@ Result hardTune (const recorded::Material& take, reference::Range range)
         result.expectedNotes = figures::scoreNotes (take.score, result.inputTrack.frames());
     result.input = figures::measure (take.samples, result.inputTrack, take.samples, result.inputTrack, take.sampleRate, result.expectedNotes);
     result.inputSteps = figures::legatoSteps (take.score, take.samples, result.inputTrack, take.samples, result.inputTrack, take.sampleRate);
-    result.vocalynx = judge (peer::vocalynxHardTune (take.samples, take.sampleRate), take, result, range);
-    result.fat1 = judge (peer::fat1 (take.samples, take.sampleRate), take, result, range);
+    result.vocalynx = judge (peer::vocalynxHardTune (take.samples, take.sampleRate, vocalynxExtra), take, result, range);
+    result.fat1 = judge (peer::fat1 (take.samples, take.sampleRate, fat1Settings), take, result, range);
     takeFirstProblems (result);
     return result;
 }

@@ -38,8 +38,12 @@ struct Result : Availability
 };
 
 // The expected notes are the take's score where it has one and otherwise,
-// frame by frame, the C major note nearest each output's own pitch.
-Result hardTune (const recorded::Material& take, reference::Range range = {});
+// frame by frame, the C major note nearest each output's own pitch. Vocalynx
+// gets the extra settings after its preset; fat1 gets its settings.
+Result hardTune (const recorded::Material& take,
+                 reference::Range range = {},
+                 const ParameterSettings& vocalynxExtra = {},
+                 const peer::Fat1Settings& fat1Settings = {});
 
 // The three rows (input, Vocalynx, fat1) as a table on stdout, and each
 // figure as a test property ("vocalynx.voicedKept", "fat1.warbleCents", ...).
