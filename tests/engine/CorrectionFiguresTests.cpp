@@ -12,6 +12,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr double a3Hz = 220.0;
+constexpr double twoPi = 6.283185307179586;
 
 double centsAbove (double hz, double cents)
 {
@@ -127,7 +128,7 @@ TEST (CorrectionFigures, ScoreNotesLeaveOutEachNotesFirstFiftyMilliseconds)
 }
 
 // Halving the level shows as 6 dB less in every band the input holds; a band
-// the input leaves empty (a recording made at 16 kHz) shows no figure.
+// above the input's bandwidth (a recording made at 16 kHz) shows no figure.
 TEST (CorrectionFigures, BandChangesFollowTheLevelAndSkipEmptyBands)
 {
     std::mt19937 random (3);
@@ -140,14 +141,14 @@ TEST (CorrectionFigures, BandChangesFollowTheLevelAndSkipEmptyBands)
         x *= 0.5f;
 
     const auto track = steadyTrack (100, a3Hz);
-    const auto halved = figures::measure (broadband, track, quieter, track, rate, {});
+    const auto halved = figures::measure (broadband, track, quieter, track, rate, {}, 0.5 * rate);
     EXPECT_NEAR (halved.band4to8Db, -6.02, 0.01);
     EXPECT_NEAR (halved.band8to16Db, -6.02, 0.01);
 
-    const auto lowTone = tone::sine (tone::Frequency { 1000.0 }, tone::Peak { 0.5f }, tone::Length { 48000 });
-    const auto narrow = figures::measure (lowTone, track, lowTone, track, rate, {});
-    EXPECT_TRUE (std::isnan (narrow.band4to8Db));
-    EXPECT_TRUE (std::isnan (narrow.band8to16Db));
+    const auto recordedAt16k = figures::measure (broadband, track, quieter, track, rate, {}, 8000.0);
+    EXPECT_NEAR (recordedAt16k.band4to8Db, -6.02, 0.01);
+    EXPECT_TRUE (std::isnan (recordedAt16k.band8to16Db));
+    EXPECT_TRUE (std::isnan (figures::measure (broadband, track, quieter, track, rate, {}, 3000.0).band4to8Db));
 }
 // A step from A3 to B3 at 1 s: the output, a quiet copy of the input, takes
 // four frames to reach the new note, loses its voice for one of them, is
@@ -186,5 +187,48 @@ TEST (CorrectionFigures, LegatoStepsReportArrivalVoicingNoiseAndLevel)
 
     // With a rest between the notes there is no legato step.
     EXPECT_TRUE (figures::legatoSteps ({ { 57, 0.0, 0.9 }, { 59, 1.0, 2.0 } }, input, inputTrack, output, outputTrack, rate).empty());
+}
+// An output an octave above its input jumps; one a semitone above does not
+// (a hard tune moves that far). Voicing that flickers while the input stays
+// voiced counts every change, per voiced second of input.
+TEST (CorrectionFigures, JumpsAndVoicingTogglesCountAgainstTheInput)
+{
+    constexpr std::size_t frames = 100;
+    const auto input = steadyTrack (frames, a3Hz);
+    auto output = steadyTrack (frames, centsAbove (a3Hz, 100.0));
+    for (std::size_t k = 0; k < 10; ++k)
+        output.hz[k] = 2.0 * a3Hz;
+    EXPECT_DOUBLE_EQ (figures::jumpShare (input, output), 10.0 / (double) frames);
+
+    for (std::size_t k : { 50U, 52U, 54U })
+        output.hz[k] = 0.0;
+    EXPECT_DOUBLE_EQ (figures::togglesPerSecond (input, output), 6.0 / ((double) frames * reference::frameSeconds));
+    EXPECT_DOUBLE_EQ (figures::togglesPerSecond (input, input), 0.0);
+}
+
+// A voice whose second harmonic stands 20 dB over its fundamental, at a
+// pitch whose period is not a whole number of samples.
+TEST (CorrectionFigures, WeakFundamentalIsTheLeadOfTheStrongestUpperHarmonic)
+{
+    constexpr double f0 = 113.7;
+    const std::vector<double> harmonicLevels { 0.01, 0.1, 0.05, 0.03, 0.02 };
+    std::vector<float> signal (48000);
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        for (std::size_t h = 0; h < harmonicLevels.size(); ++h)
+            signal[i] += (float) (harmonicLevels[h] * std::sin (twoPi * f0 * (double) (h + 1) * (double) i / rate + (double) h));
+
+    auto track = steadyTrack (100, f0);
+    track.hz[40] = 0.0;
+    const auto weakness = figures::weakFundamentalDb (signal, track, rate);
+    ASSERT_EQ (weakness.size(), track.frames());
+    EXPECT_TRUE (std::isnan (weakness[0]));  // its window would start before the signal
+    EXPECT_TRUE (std::isnan (weakness[40])); // unvoiced
+    for (std::size_t k = 10; k < 90; ++k)
+    {
+        if (k != 40)
+        {
+            EXPECT_NEAR (weakness[k], 20.0, 0.2) << "frame " << k;
+        }
+    }
 }
 } // namespace

@@ -81,6 +81,17 @@ TEST_P (RecordedSpeech, SpeaksAtTheAskedRateWithTheSpeakersPitch)
     EXPECT_NEAR (peakOf (take.samples), recorded::peakLevel, 1e-6f);
     EXPECT_TRUE (take.score.empty());
 
+    // Brought from its recording's rate to the asked one, the voice leaves
+    // the band above its recording's empty: no images of its spectrum there.
+    ASSERT_GT (take.bandwidthHz, 0.0);
+    ASSERT_LE (take.bandwidthHz, 0.5 * take.sampleRate);
+    if (take.bandwidthHz < 0.4 * take.sampleRate)
+    {
+        const auto levels = quality::bandLevelsDb (take.samples, 0, take.samples.size(), take.sampleRate,
+                                                   { 0.0, 4000.0, 1.15 * take.bandwidthHz, 0.5 * take.sampleRate });
+        EXPECT_LT (levels[2] - levels[0], -60.0);
+    }
+
     const auto track = reference::analyse (take.samples, take.sampleRate, { 60.0, 500.0 });
     SKIP_OR_FAIL_UNLESS_AVAILABLE (track);
     EXPECT_EQ (track.frames(), (std::size_t) (take.seconds() / reference::frameSeconds));

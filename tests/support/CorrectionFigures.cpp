@@ -18,11 +18,6 @@ constexpr int a4Note = 69;
 constexpr int pitchClasses = 12;
 const std::vector<double> reportedBandsHz { 4000.0, 8000.0, 16000.0 };
 
-// A band the input holds this far under its 0-4 kHz band is empty (the
-// diphone voices are 16 kHz recordings), and a level change there means nothing.
-constexpr double emptyBandDb = -60.0;
-const std::vector<double> voiceBandHz { 0.0, 4000.0 };
-
 double noteOf (double hz)
 {
     return a4Note + 12.0 * std::log2 (hz / a4Hz);
@@ -141,6 +136,55 @@ double offNoteShare (const reference::Track& output, const std::vector<int>& exp
     return share (off, judged);
 }
 
+double jumpShare (const reference::Track& input, const reference::Track& output)
+{
+    std::size_t both = 0, jumped = 0;
+    for (std::size_t k = 0; k < commonFrames (input, output); ++k)
+        if (input.voiced (k) && output.voiced (k))
+        {
+            ++both;
+            jumped += std::abs (1200.0 * std::log2 (output.hz[k] / input.hz[k])) > jumpCents ? 1U : 0U;
+        }
+    return share (jumped, both);
+}
+
+double togglesPerSecond (const reference::Track& input, const reference::Track& output)
+{
+    std::size_t inputVoiced = 0, toggles = 0;
+    for (std::size_t k = 0; k < commonFrames (input, output); ++k)
+        if (input.voiced (k))
+        {
+            ++inputVoiced;
+            toggles += k > 0 && input.voiced (k - 1) && output.voiced (k) != output.voiced (k - 1) ? 1U : 0U;
+        }
+    return inputVoiced > 0 ? (double) toggles / ((double) inputVoiced * reference::frameSeconds) : nan;
+}
+
+std::vector<double> weakFundamentalDb (const std::vector<float>& signal, const reference::Track& track, double sampleRate)
+{
+    constexpr double periodsPerWindow = 4.5;
+    constexpr int highestHarmonic = 5;
+    std::vector<double> weakness (track.frames(), nan);
+    for (std::size_t k = 0; k < track.frames(); ++k)
+    {
+        if (! track.voiced (k))
+            continue;
+        const double f0 = track.hz[k];
+        const auto length = (std::size_t) std::ceil (periodsPerWindow * sampleRate / f0);
+        const double centre = ((double) k + 0.5) * reference::frameSeconds * sampleRate;
+        if (centre < 0.5 * (double) length || centre + 0.5 * (double) length > (double) signal.size() || highestHarmonic * f0 >= 0.5 * sampleRate)
+            continue;
+
+        const analysis::Span span { signal, (std::size_t) (centre - 0.5 * (double) length), length };
+        double strongestUpper = 0.0;
+        for (int harmonic = 2; harmonic <= highestHarmonic; ++harmonic)
+            strongestUpper = std::max (strongestUpper, analysis::toneAmplitude (span, sampleRate, harmonic * f0));
+        const double fundamental = analysis::toneAmplitude (span, sampleRate, f0);
+        weakness[k] = analysis::toDecibels (std::max (strongestUpper, 1e-12) / std::max (fundamental, 1e-12));
+    }
+    return weakness;
+}
+
 // Only frames where Praat found the input voiced and measured its HNR; an
 // output frame that went silent there counts as a glitch.
 std::vector<std::size_t> glitchFrames (const reference::Track& input, const reference::Track& output)
@@ -176,7 +220,8 @@ Figures measure (const std::vector<float>& input,
                  const std::vector<float>& output,
                  const reference::Track& outputTrack,
                  double sampleRate,
-                 const std::vector<int>& expectedNotes)
+                 const std::vector<int>& expectedNotes,
+                 double inputBandwidthHz)
 {
     std::size_t inputVoiced = 0;
     for (std::size_t k = 0; k < inputTrack.frames(); ++k)
@@ -186,17 +231,17 @@ Figures measure (const std::vector<float>& input,
     figures.voicedKept = voicedKept (inputTrack, outputTrack);
     figures.warbleCents = warbleCents (outputTrack);
     figures.offNoteShare = offNoteShare (outputTrack, expectedNotes.empty() ? nearestScaleNotes (outputTrack) : expectedNotes);
+    figures.jumpShare = jumpShare (inputTrack, outputTrack);
+    figures.togglesPerSecond = togglesPerSecond (inputTrack, outputTrack);
     figures.glitchesPerSecond = inputVoiced > 0 ? (double) glitchFrames (inputTrack, outputTrack).size() / ((double) inputVoiced * reference::frameSeconds) : nan;
     figures.medianHnrDb = medianHnrDb (inputTrack, outputTrack);
     figures.jitter = outputTrack.jitter;
 
-    const auto length = std::min (input.size(), output.size());
-    const auto voiceLevel = quality::bandLevelsDb (input, 0, length, sampleRate, voiceBandHz)[0];
-    const auto inputLevels = quality::bandLevelsDb (input, 0, length, sampleRate, reportedBandsHz);
     const auto changes = bandChangesDb (input, output, sampleRate, reportedBandsHz);
-    auto heldByInput = [&] (std::size_t band) { return inputLevels[band] - voiceLevel > emptyBandDb ? changes[band] : nan; };
+    const double bandwidth = std::min (inputBandwidthHz, 0.5 * sampleRate);
+    auto heldByInput = [&] (std::size_t band) { return reportedBandsHz[band + 1] <= bandwidth ? changes[band] : nan; };
     figures.band4to8Db = heldByInput (0);
-    figures.band8to16Db = sampleRate > 2.0 * reportedBandsHz.back() ? heldByInput (1) : nan;
+    figures.band8to16Db = heldByInput (1);
     return figures;
 }
 
@@ -204,15 +249,16 @@ std::string table (const std::string& title, const std::vector<std::pair<std::st
 {
     std::string text = title + "\n";
     char line[256];
-    std::snprintf (line, sizeof (line), "  %-12s %8s %8s %8s %9s %8s %8s %8s %8s\n", "", "voiced", "warble", "offnote", "glitch/s", "HNR", "jitter",
-                   "4-8k", "8-16k");
+    std::snprintf (line, sizeof (line), "  %-12s %8s %8s %8s %8s %9s %9s %8s %8s %8s %8s\n", "", "voiced", "warble", "offnote", "jumps", "toggles/s",
+                   "glitch/s", "HNR", "jitter", "4-8k", "8-16k");
     text += line;
-    std::snprintf (line, sizeof (line), "  %-12s %8s %8s %8s %9s %8s %8s %8s %8s\n", "", "kept %", "cents", "%", "", "dB", "%", "dB", "dB");
+    std::snprintf (line, sizeof (line), "  %-12s %8s %8s %8s %8s %9s %9s %8s %8s %8s %8s\n", "", "kept %", "cents", "%", "%", "", "", "dB", "%", "dB", "dB");
     text += line;
     for (const auto& [name, f] : rows)
     {
-        std::snprintf (line, sizeof (line), "  %-12s %8.1f %8.1f %8.1f %9.2f %8.1f %8.2f %8.2f %8.2f\n", name.c_str(), 100.0 * f.voicedKept, f.warbleCents,
-                       100.0 * f.offNoteShare, f.glitchesPerSecond, f.medianHnrDb, f.jitter >= 0.0 ? 100.0 * f.jitter : nan, f.band4to8Db, f.band8to16Db);
+        std::snprintf (line, sizeof (line), "  %-12s %8.1f %8.1f %8.1f %8.1f %9.2f %9.2f %8.1f %8.2f %8.2f %8.2f\n", name.c_str(), 100.0 * f.voicedKept,
+                       f.warbleCents, 100.0 * f.offNoteShare, 100.0 * f.jumpShare, f.togglesPerSecond, f.glitchesPerSecond, f.medianHnrDb,
+                       f.jitter >= 0.0 ? 100.0 * f.jitter : nan, f.band4to8Db, f.band8to16Db);
         text += line;
     }
     return text;

@@ -1,6 +1,7 @@
 #include "RecordedVoices.h"
 
 #include "ExternalTools.h"
+#include "VoiceQuality.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -98,18 +99,33 @@ void scaleToPeak (std::vector<float>& samples)
             sample *= peakLevel / peak;
 }
 
-// Reads what a program wrote, at the rate that was asked for.
+// festival's own rate conversion leaves images of the voice's spectrum
+// above its recording's band (up to 25 dB under the voice), which would
+// read as brightness a corrector keeps or loses; a long windowed sinc leaves
+// that band empty.
+std::vector<float> resampled (const std::vector<float>& samples, double fromRate, double toRate)
+{
+    const auto length = (std::size_t) std::floor ((double) samples.size() * toRate / fromRate);
+    std::vector<float> result (length);
+    for (std::size_t i = 0; i < length; ++i)
+        result[i] = (float) quality::valueBetweenSamples (samples, (double) i * fromRate / toRate);
+    return result;
+}
+
+// Reads what a program wrote and brings it to the rate that was asked for.
 Material readRendered (std::string name, const juce::File& file, double sampleRate)
 {
     auto audio = externaltools::readWav (file);
     if (audio.samples.empty())
         return failed (std::move (name), "no audio in " + file.getFullPathName());
-    if (std::abs (audio.sampleRate - sampleRate) > 0.5)
-        return failed (std::move (name), "rendered at " + juce::String (audio.sampleRate) + " Hz instead of " + juce::String (sampleRate));
+    const double recordedRate = audio.sampleRate;
+    if (std::abs (recordedRate - sampleRate) > 0.5)
+        audio.samples = resampled (audio.samples, recordedRate, sampleRate);
 
     Material material;
     material.name = std::move (name);
     material.sampleRate = sampleRate;
+    material.bandwidthHz = 0.5 * std::min (recordedRate, sampleRate);
     material.samples = std::move (audio.samples);
     scaleToPeak (material.samples);
     return material;
@@ -130,8 +146,7 @@ Material renderSpeech (Speaker speaker, const std::string& text, double sampleRa
     if (! textFile.replaceWithText (text))
         return failed (name, "cannot write " + textFile.getFullPathName());
 
-    const auto run = externaltools::run ({ "text2wave", "-F", juce::String ((int) std::lround (sampleRate)), "-otype", "riff", "-eval",
-                                           voice.selectCommand, "-o", wavFile.getFullPathName(), textFile.getFullPathName() });
+    const auto run = externaltools::run ({ "text2wave", "-otype", "riff", "-eval", voice.selectCommand, "-o", wavFile.getFullPathName(), textFile.getFullPathName() });
     if (! run.succeeded)
         return failed (name, run.problem);
 

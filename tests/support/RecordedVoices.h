@@ -30,6 +30,7 @@ struct Material : Availability
     std::vector<float> samples; // mono, peak at peakLevel
     double sampleRate = 0.0;
     std::vector<ScoreNote> score; // what is sung when; empty for speech
+    double bandwidthHz = 0.0;     // half the rate of the recording: nothing lies above it
     double seconds() const { return sampleRate > 0.0 ? (double) samples.size() / sampleRate : 0.0; }
 };
 
@@ -49,8 +50,9 @@ enum class Speaker
 std::vector<Speaker> allSpeakers();
 std::string nameOf (Speaker speaker);
 
-// Three sentences in the speaker's language, 6 to 11 seconds. The voices
-// are 16 kHz recordings: nothing above 8 kHz.
+// Three sentences in the speaker's language, 6 to 11 seconds, brought to the
+// asked rate by a long windowed sinc. The English and Italian voices are
+// 16 kHz recordings (nothing above 8 kHz), the Czech one 32 kHz.
 Material speech (Speaker speaker, double sampleRate);
 Material speech (Speaker speaker, const std::string& text, double sampleRate);
 

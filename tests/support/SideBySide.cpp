@@ -20,7 +20,7 @@ Corrected judge (peer::Render render, const recorded::Material& take, const Resu
     if (! corrected.track.available())
         return corrected;
 
-    corrected.figures = figures::measure (take.samples, result.inputTrack, corrected.render.output, corrected.track, take.sampleRate, result.expectedNotes);
+    corrected.figures = figures::measure (take.samples, result.inputTrack, corrected.render.output, corrected.track, take.sampleRate, result.expectedNotes, take.bandwidthHz);
     corrected.steps = figures::legatoSteps (take.score, take.samples, result.inputTrack, corrected.render.output, corrected.track, take.sampleRate);
     return corrected;
 }
@@ -44,6 +44,8 @@ void recordFigures (const std::string& prefix, const figures::Figures& f)
         { "voicedKept", f.voicedKept },
         { "warbleCents", f.warbleCents },
         { "offNoteShare", f.offNoteShare },
+        { "jumpShare", f.jumpShare },
+        { "togglesPerSecond", f.togglesPerSecond },
         { "glitchesPerSecond", f.glitchesPerSecond },
         { "medianHnrDb", f.medianHnrDb },
         { "jitter", f.jitter },
@@ -78,7 +80,7 @@ Result hardTune (const recorded::Material& take, reference::Range range, const P
 
     if (! take.score.empty())
         result.expectedNotes = figures::scoreNotes (take.score, result.inputTrack.frames());
-    result.input = figures::measure (take.samples, result.inputTrack, take.samples, result.inputTrack, take.sampleRate, result.expectedNotes);
+    result.input = figures::measure (take.samples, result.inputTrack, take.samples, result.inputTrack, take.sampleRate, result.expectedNotes, take.bandwidthHz);
     result.inputSteps = figures::legatoSteps (take.score, take.samples, result.inputTrack, take.samples, result.inputTrack, take.sampleRate);
     result.vocalynx = judge (peer::vocalynxHardTune (take.samples, take.sampleRate, vocalynxExtra), take, result, range);
     result.fat1 = judge (peer::fat1 (take.samples, take.sampleRate, fat1Settings), take, result, range);
