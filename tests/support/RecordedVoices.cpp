@@ -23,6 +23,8 @@ constexpr int microsecondsPerQuarter = 500000;
 constexpr int midiChannel = 1;
 constexpr juce::uint8 velocity = 100;
 constexpr int bendRangeSemitones = 24;
+constexpr int registeredParameterHigh = 101, registeredParameterLow = 100, dataEntryHigh = 6, dataEntryLow = 38; // controller numbers
+constexpr int bendRangeParameter = 0;
 constexpr int bendCentre = 8192;
 constexpr double releaseTailSeconds = 0.3; // rendered after the last key is let go
 
@@ -102,8 +104,8 @@ void scaleToPeak (std::vector<float>& samples)
 // festival's own rate conversion leaves images of the voice's spectrum
 // above its recording's band (up to 25 dB under the voice), which would
 // read as brightness a corrector keeps or loses; a long windowed sinc leaves
-// that band empty.
-std::vector<float> resampled (const std::vector<float>& samples, double fromRate, double toRate)
+// that band empty. Its cut-off is the recording's, so it only raises rates.
+std::vector<float> upsampled (const std::vector<float>& samples, double fromRate, double toRate)
 {
     const auto length = (std::size_t) std::floor ((double) samples.size() * toRate / fromRate);
     std::vector<float> result (length);
@@ -119,8 +121,10 @@ Material readRendered (std::string name, const juce::File& file, double sampleRa
     if (audio.samples.empty())
         return failed (std::move (name), "no audio in " + file.getFullPathName());
     const double recordedRate = audio.sampleRate;
-    if (std::abs (recordedRate - sampleRate) > 0.5)
-        audio.samples = resampled (audio.samples, recordedRate, sampleRate);
+    if (recordedRate > sampleRate + 0.5)
+        return failed (std::move (name), "recorded at " + juce::String (recordedRate) + " Hz, above the asked " + juce::String (sampleRate) + " Hz");
+    if (recordedRate < sampleRate - 0.5)
+        audio.samples = upsampled (audio.samples, recordedRate, sampleRate);
 
     Material material;
     material.name = std::move (name);
@@ -160,10 +164,10 @@ juce::MidiFile scoreFile (SungVoice voice, const std::vector<Note>& melody, Join
     track.addEvent (juce::MidiMessage::programChange (midiChannel, (int) voice), 0.0);
 
     // Registered parameter 0 is the pitch-bend range: two octaves each way.
-    track.addEvent (juce::MidiMessage::controllerEvent (midiChannel, 101, 0), 0.0);
-    track.addEvent (juce::MidiMessage::controllerEvent (midiChannel, 100, 0), 0.0);
-    track.addEvent (juce::MidiMessage::controllerEvent (midiChannel, 6, bendRangeSemitones), 0.0);
-    track.addEvent (juce::MidiMessage::controllerEvent (midiChannel, 38, 0), 0.0);
+    track.addEvent (juce::MidiMessage::controllerEvent (midiChannel, registeredParameterHigh, bendRangeParameter), 0.0);
+    track.addEvent (juce::MidiMessage::controllerEvent (midiChannel, registeredParameterLow, bendRangeParameter), 0.0);
+    track.addEvent (juce::MidiMessage::controllerEvent (midiChannel, dataEntryHigh, bendRangeSemitones), 0.0);
+    track.addEvent (juce::MidiMessage::controllerEvent (midiChannel, dataEntryLow, 0), 0.0);
 
     double seconds = 0.0;
     int soundingKey = -1;

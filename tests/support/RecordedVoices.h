@@ -52,7 +52,8 @@ std::string nameOf (Speaker speaker);
 
 // Three sentences in the speaker's language, 6 to 11 seconds, brought to the
 // asked rate by a long windowed sinc. The English and Italian voices are
-// 16 kHz recordings (nothing above 8 kHz), the Czech one 32 kHz.
+// 16 kHz recordings (nothing above 8 kHz), the Czech one 32 kHz; a rate below
+// the recording's is a failure.
 Material speech (Speaker speaker, double sampleRate);
 Material speech (Speaker speaker, const std::string& text, double sampleRate);
 
