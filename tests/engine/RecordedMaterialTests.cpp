@@ -4,6 +4,7 @@
 #include "support/RecordedVoices.h"
 #include "support/ReferencePitch.h"
 #include "support/SignalAnalysis.h"
+#include "support/SkipOrFail.h"
 #include "support/SungVoice.h"
 #include "support/VoiceQuality.h"
 #include <VoiceSignal.h>

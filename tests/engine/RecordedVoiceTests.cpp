@@ -1,5 +1,6 @@
 #include "support/RecordedVoices.h"
 #include "support/SideBySide.h"
+#include "support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 

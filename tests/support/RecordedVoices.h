@@ -13,7 +13,7 @@
 // comes back without samples and says why, so a test can skip (a render that
 // fails although everything is installed says so in failure instead):
 //     const auto take = recorded::speech (recorded::Speaker::kal, 48000.0);
-//     SKIP_OR_FAIL_UNLESS_AVAILABLE (take);
+//     SKIP_OR_FAIL_UNLESS_AVAILABLE (take); // SkipOrFail.h
 namespace recorded
 {
 // One note of a sung take, in seconds from the start of the take.

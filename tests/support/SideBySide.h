@@ -12,7 +12,7 @@
 // same run, both judged by the reference tracker against the input:
 //     const auto take = recorded::speech (recorded::Speaker::kal, 48000.0);
 //     const auto result = sidebyside::hardTune (take);
-//     SKIP_OR_FAIL_UNLESS_AVAILABLE (result);
+//     SKIP_OR_FAIL_UNLESS_AVAILABLE (result); // SkipOrFail.h
 //     sidebyside::report ("kal speech", result);
 //     EXPECT_GE (result.vocalynx.figures.voicedKept, 0.98);
 namespace sidebyside
