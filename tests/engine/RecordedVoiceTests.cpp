@@ -1,3 +1,4 @@
+#include "support/ExternalTools.h"
 #include "support/RecordedVoices.h"
 #include "support/SideBySide.h"
 #include "support/SkipOrFail.h"
@@ -13,7 +14,8 @@
 // same run, their figures printed side by side. What must hold today: the
 // material renders, both correctors return finite sound of the take's length
 // and report their latency. The bounds that judge the correction belong to
-// the detector and shifter tests that use the same figures.
+// the detector and shifter tests that use the same figures. The three takes
+// of each case are left in the build tree (tests/output/recorded) to be heard.
 namespace
 {
 constexpr double rate = 48000.0;
@@ -59,6 +61,24 @@ double rmsOf (const std::vector<float>& samples)
     return samples.empty() ? 0.0 : std::sqrt (sum / (double) samples.size());
 }
 
+// The take and both corrections as WAV files in the build tree, named by
+// the case, for a listener to compare.
+void saveForListening (const std::string& caseName, const recorded::Material& take, const sidebyside::Result& result)
+{
+    const auto folder = juce::File (VOCALYNX_TEST_OUTPUT_DIR).getChildFile ("recorded");
+    folder.createDirectory();
+    const std::pair<const char*, const std::vector<float>*> takes[] = {
+        { "input", &take.samples },
+        { "vocalynx", &result.vocalynx.render.output },
+        { "fat1", &result.fat1.render.output },
+    };
+    for (const auto& [suffix, samples] : takes)
+    {
+        const auto file = folder.getChildFile (caseName + "-" + suffix + ".wav");
+        EXPECT_TRUE (externaltools::writeWav (file, *samples, take.sampleRate)) << file.getFullPathName();
+    }
+}
+
 class RecordedVoiceSideBySide : public ::testing::TestWithParam<RecordedCase>
 {
 };
@@ -73,6 +93,8 @@ TEST_P (RecordedVoiceSideBySide, BothCorrectorsRenderTheTakeAndReportTheirLatenc
     SKIP_OR_FAIL_UNLESS_AVAILABLE (result);
 
     sidebyside::report (std::string (row.name) + " (" + take.name + ", " + std::to_string (take.seconds()).substr (0, 4) + " s), Hard Tune in C major", result);
+
+    saveForListening (row.name, take, result);
 
     for (const auto* corrected : { &result.vocalynx, &result.fat1 })
     {
