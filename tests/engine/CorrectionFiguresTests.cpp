@@ -1,4 +1,5 @@
 #include "support/CorrectionFigures.h"
+#include "support/SignalAnalysis.h"
 #include "support/Tone.h"
 
 #include <gtest/gtest.h>
@@ -230,5 +231,35 @@ TEST (CorrectionFigures, WeakFundamentalIsTheLeadOfTheStrongestUpperHarmonic)
             EXPECT_NEAR (weakness[k], 20.0, 0.2) << "frame " << k;
         }
     }
+}
+// Successive periods of a steady tone match; noise matches nothing; grains
+// that flip from one period to the next match with the wrong sign.
+TEST (CorrectionFigures, PeriodicityComparesEachPeriodWithTheNext)
+{
+    constexpr double f0 = 187.3;
+    const double period = rate / f0;
+    std::vector<float> steady (24000), flipping (24000), noise (24000);
+    std::mt19937 random (11);
+    std::normal_distribution<float> gaussian (0.0f, 0.1f);
+    for (std::size_t i = 0; i < steady.size(); ++i)
+    {
+        const double phase = twoPi * f0 * (double) i / rate;
+        steady[i] = (float) (0.3 * std::sin (phase) + 0.1 * std::sin (2.0 * phase + 1.0));
+        flipping[i] = (std::fmod ((double) i / period, 2.0) < 1.0 ? 1.0f : -1.0f) * steady[i];
+        noise[i] = gaussian (random);
+    }
+
+    const auto track = steadyTrack (50, f0);
+    auto median = [&] (const std::vector<float>& signal) {
+        std::vector<double> values;
+        for (const double p : figures::periodicityAtPitch (signal, track, rate))
+            if (! std::isnan (p))
+                values.push_back (p);
+        EXPECT_GT (values.size(), 40U);
+        return analysis::median (values);
+    };
+    EXPECT_GT (median (steady), 0.999);
+    EXPECT_LT (std::abs (median (noise)), 0.2);
+    EXPECT_LT (median (flipping), -0.5);
 }
 } // namespace

@@ -185,6 +185,36 @@ std::vector<double> weakFundamentalDb (const std::vector<float>& signal, const r
     return weakness;
 }
 
+std::vector<double> periodicityAtPitch (const std::vector<float>& signal, const reference::Track& track, double sampleRate)
+{
+    constexpr double periodsPerWindow = 3.0;
+    std::vector<double> periodicity (track.frames(), nan);
+    for (std::size_t k = 0; k < track.frames(); ++k)
+    {
+        if (! track.voiced (k))
+            continue;
+        const double period = sampleRate / track.hz[k];
+        const auto length = (std::size_t) std::ceil (periodsPerWindow * period);
+        const double centre = ((double) k + 0.5) * reference::frameSeconds * sampleRate;
+        const double start = centre - 0.5 * (double) length;
+        if (start < 0.0 || start + (double) length + period + 1.0 >= (double) signal.size())
+            continue;
+
+        double product = 0.0, energyNow = 0.0, energyLater = 0.0;
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            const double now = signal[(std::size_t) start + i];
+            const double later = quality::valueBetweenSamples (signal, std::floor (start) + (double) i + period);
+            product += now * later;
+            energyNow += now * now;
+            energyLater += later * later;
+        }
+        if (energyNow > 0.0 && energyLater > 0.0)
+            periodicity[k] = product / std::sqrt (energyNow * energyLater);
+    }
+    return periodicity;
+}
+
 // Only frames where Praat found the input voiced and measured its HNR; an
 // output frame that went silent there counts as a glitch.
 std::vector<std::size_t> glitchFrames (const reference::Track& input, const reference::Track& output)
@@ -235,6 +265,13 @@ Figures measure (const std::vector<float>& input,
     figures.togglesPerSecond = togglesPerSecond (inputTrack, outputTrack);
     figures.glitchesPerSecond = inputVoiced > 0 ? (double) glitchFrames (inputTrack, outputTrack).size() / ((double) inputVoiced * reference::frameSeconds) : nan;
     figures.medianHnrDb = medianHnrDb (inputTrack, outputTrack);
+
+    const auto periodicity = periodicityAtPitch (output, outputTrack, sampleRate);
+    std::vector<double> periodicityWhereBothVoiced;
+    for (std::size_t k = 0; k < std::min (periodicity.size(), inputTrack.frames()); ++k)
+        if (inputTrack.voiced (k) && ! std::isnan (periodicity[k]))
+            periodicityWhereBothVoiced.push_back (periodicity[k]);
+    figures.medianPeriodicity = periodicityWhereBothVoiced.empty() ? nan : analysis::median (periodicityWhereBothVoiced);
     figures.jitter = outputTrack.jitter;
 
     const auto changes = bandChangesDb (input, output, sampleRate, reportedBandsHz);
@@ -248,17 +285,18 @@ Figures measure (const std::vector<float>& input,
 std::string table (const std::string& title, const std::vector<std::pair<std::string, Figures>>& rows)
 {
     std::string text = title + "\n";
-    char line[256];
-    std::snprintf (line, sizeof (line), "  %-12s %8s %8s %8s %8s %9s %9s %8s %8s %8s %8s\n", "", "voiced", "warble", "offnote", "jumps", "toggles/s",
-                   "glitch/s", "HNR", "jitter", "4-8k", "8-16k");
+    char line[320];
+    std::snprintf (line, sizeof (line), "  %-12s %8s %8s %8s %8s %9s %9s %8s %8s %8s %8s %8s\n", "", "voiced", "warble", "offnote", "jumps", "toggles/s",
+                   "glitch/s", "HNR", "periodic", "jitter", "4-8k", "8-16k");
     text += line;
-    std::snprintf (line, sizeof (line), "  %-12s %8s %8s %8s %8s %9s %9s %8s %8s %8s %8s\n", "", "kept %", "cents", "%", "%", "", "", "dB", "%", "dB", "dB");
+    std::snprintf (line, sizeof (line), "  %-12s %8s %8s %8s %8s %9s %9s %8s %8s %8s %8s %8s\n", "", "kept %", "cents", "%", "%", "", "", "dB", "", "%", "dB",
+                   "dB");
     text += line;
     for (const auto& [name, f] : rows)
     {
-        std::snprintf (line, sizeof (line), "  %-12s %8.1f %8.1f %8.1f %8.1f %9.2f %9.2f %8.1f %8.2f %8.2f %8.2f\n", name.c_str(), 100.0 * f.voicedKept,
+        std::snprintf (line, sizeof (line), "  %-12s %8.1f %8.1f %8.1f %8.1f %9.2f %9.2f %8.1f %8.2f %8.2f %8.2f %8.2f\n", name.c_str(), 100.0 * f.voicedKept,
                        f.warbleCents, 100.0 * f.offNoteShare, 100.0 * f.jumpShare, f.togglesPerSecond, f.glitchesPerSecond, f.medianHnrDb,
-                       f.jitter >= 0.0 ? 100.0 * f.jitter : nan, f.band4to8Db, f.band8to16Db);
+                       f.medianPeriodicity, f.jitter >= 0.0 ? 100.0 * f.jitter : nan, f.band4to8Db, f.band8to16Db);
         text += line;
     }
     return text;

@@ -35,6 +35,7 @@ struct Figures
     double togglesPerSecond = 0.0;  // output voicing changes inside the input's voiced stretches, per voiced second of input
     double glitchesPerSecond = 0.0; // frames whose HNR falls 10 dB or more under the input's, per voiced second of input
     double medianHnrDb = 0.0;       // over the input's voiced frames
+    double medianPeriodicity = 0.0; // of the frames voiced in both, at the output's own period (see periodicityAtPitch)
     double jitter = 0.0;            // local period-to-period jitter (a share), -1 when none was found
     double band4to8Db = 0.0;        // long-term level in 4-8 kHz, output minus input; NaN above the input's bandwidth
     double band8to16Db = 0.0;       // the same in 8-16 kHz
@@ -64,6 +65,14 @@ std::vector<double> bandChangesDb (const std::vector<float>& input, const std::v
 // unvoiced or the window does not fit. Speech and low choir notes often lie
 // 10 to 25 dB under, which is where octave errors come from.
 std::vector<double> weakFundamentalDb (const std::vector<float>& signal, const reference::Track& track, double sampleRate);
+
+// Per frame, how alike two successive periods are: the normalised
+// correlation of three periods around the frame's centre with the same
+// stretch one period later, the period taken from the track (read between
+// samples). 1 for a steady periodic sound, near 0 for noise or for grains
+// that do not fit one another; NaN where the frame is unvoiced or the
+// stretch does not fit.
+std::vector<double> periodicityAtPitch (const std::vector<float>& signal, const reference::Track& track, double sampleRate);
 
 // Every figure of an output lined up with its input. Measuring the input
 // against itself gives the input's own row (voiced kept 1, no glitches, no

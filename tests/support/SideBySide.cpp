@@ -48,6 +48,7 @@ void recordFigures (const std::string& prefix, const figures::Figures& f)
         { "togglesPerSecond", f.togglesPerSecond },
         { "glitchesPerSecond", f.glitchesPerSecond },
         { "medianHnrDb", f.medianHnrDb },
+        { "medianPeriodicity", f.medianPeriodicity },
         { "jitter", f.jitter },
         { "band4to8Db", f.band4to8Db },
         { "band8to16Db", f.band8to16Db },
