@@ -37,6 +37,7 @@ std::vector<RecordedCase> recordedCases()
         { "SpeechItalianWoman", [] { return recorded::speech (recorded::Speaker::italianLp, rate); }, { 75.0, 600.0 } },
         { "SpeechCzechBoy", [] { return recorded::speech (recorded::Speaker::czechKrb, rate); }, { 75.0, 600.0 } },
         { "ChoirLowNotes", [] { return recorded::heldNotes (SungVoice::choirAahs, { 36, 48, 50 }, 1.2, 0.3, rate); }, { 55.0, 400.0 } },
+        { "OohsLowNotes", [] { return recorded::heldNotes (SungVoice::voiceOohs, { 36, 38, 43, 50 }, 1.0, 0.3, rate); }, { 55.0, 400.0 } },
         { "OohsLegatoRestruck", [legato] { return recorded::sung (SungVoice::voiceOohs, legato, rate); }, { 100.0, 800.0 } },
         { "OohsLegatoBent", [legato] { return recorded::sung (SungVoice::voiceOohs, legato, rate, recorded::Join::bend); }, { 100.0, 800.0 } },
     };
