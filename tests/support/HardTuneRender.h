@@ -2,6 +2,7 @@
 
 #include "ConfiguredHarness.h"
 #include "PeerCorrector.h"
+#include "SkipOrFail.h"
 
 #include <vector>
 

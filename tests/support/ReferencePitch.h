@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Availability.h"
+#include "SkipOrFail.h"
 
 #include <cstddef>
 #include <string>
