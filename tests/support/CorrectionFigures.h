@@ -4,6 +4,7 @@
 #include "ReferencePitch.h"
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -77,15 +78,16 @@ std::vector<double> periodicityAtPitch (const std::vector<float>& signal, const 
 // Every figure of an output lined up with its input. Measuring the input
 // against itself gives the input's own row (voiced kept 1, no glitches, no
 // band change). A band that reaches above the input's bandwidth (half the
-// rate it was recorded at) gets no level figure: whatever a corrector does
-// there is made of the edge of the recording's band.
+// rate it was recorded at, Material::bandwidthHz; by default the whole band
+// the rate holds) gets no level figure: whatever a corrector does there is
+// made of the edge of the recording's band.
 Figures measure (const std::vector<float>& input,
                  const reference::Track& inputTrack,
                  const std::vector<float>& output,
                  const reference::Track& outputTrack,
                  double sampleRate,
                  const std::vector<int>& expectedNotes,
-                 double inputBandwidthHz);
+                 double inputBandwidthHz = std::numeric_limits<double>::infinity());
 
 // A table with one named row per output, for the test log.
 std::string table (const std::string& title, const std::vector<std::pair<std::string, Figures>>& rows);
