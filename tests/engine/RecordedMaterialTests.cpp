@@ -306,6 +306,23 @@ TEST_P (Correctors, TuneAFlatVoiceToItsNoteAndReturnItLinedUp)
     EXPECT_NEAR (onsetLag, 0.0, 0.003);
 }
 
+// C sharp is not in C major: 20 cents flat of it, the nearest note of the
+// key is C, 80 cents down. A corrector left on the chromatic scale would
+// tune it to C sharp instead.
+TEST_P (Correctors, MoveANoteOutsideTheKeyToTheKeysNearestNote)
+{
+    const auto cSharp4 = (double) voice::midiToHz (61.0f);
+    const auto outside = knownVoice (cSharp4 * std::pow (2.0, -20.0 / 1200.0), 0.0f);
+    const auto render = GetParam().render (outside.samples);
+    SKIP_OR_FAIL_UNLESS_AVAILABLE (render);
+
+    const auto track = reference::analyse (render.output, rate);
+    SKIP_OR_FAIL_UNLESS_AVAILABLE (track);
+    const auto firstHeld = (std::size_t) ((outside.voicedFrom + 0.3) / reference::frameSeconds);
+    const auto endHeld = (std::size_t) ((outside.voicedUntil - 0.1) / reference::frameSeconds);
+    EXPECT_NEAR (centsBetween (medianVoicedHz (track, firstHeld, endHeld), cSharp4), -100.0, 5.0);
+}
+
 INSTANTIATE_TEST_SUITE_P (Both,
                           Correctors,
                           ::testing::Values (CorrectorCase { "Vocalynx", [] (const std::vector<float>& input) { return peer::vocalynxHardTune (input, rate); } },
