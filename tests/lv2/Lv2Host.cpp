@@ -189,8 +189,8 @@ std::vector<Preset> Bundle::presets (const LilvPlugin& plugin) const
     return result;
 }
 
-HostFeatures::HostFeatures (UridMap& urids, int32_t maxBlockLength, double sampleRate)
-    : blockLength (maxBlockLength),
+HostFeatures::HostFeatures (UridMap& urids, int32_t announcedBlockLength, double sampleRate)
+    : blockLength (announcedBlockLength),
       sampleRateValue ((float) sampleRate)
 {
     const auto atomInt = urids.map (LV2_ATOM__Int);
@@ -446,14 +446,15 @@ bool Instance::applyPreset (const Preset& preset)
     State state (lilv_state_new_from_world (bundle.world(), bundle.urids().mapFeature(), presetNode));
     return restore (state.state);
 }
-PortInstance::PortInstance (Bundle& bundleToUse, const LilvPlugin& pluginToLoad, double sampleRate)
+PortInstance::PortInstance (Bundle& bundleToUse, const LilvPlugin& pluginToLoad, double sampleRate, int blockSize)
     : bundle (bundleToUse),
       plugin (pluginToLoad),
       atomChunk (bundleToUse.urids().map (LV2_ATOM__Chunk)),
       atomSequence (bundleToUse.urids().map (LV2_ATOM__Sequence)),
-      features (bundleToUse.urids(), maxBlockSize, sampleRate)
+      blockLength (std::clamp (blockSize, 1, maxBlockSize)),
+      features (bundleToUse.urids(), blockLength, sampleRate)
 {
-    inputBlock.resize (maxBlockSize);
+    inputBlock.resize ((size_t) blockLength);
     lilvInstance = lilv_plugin_instantiate (&plugin, sampleRate, features.list());
     if (lilvInstance == nullptr)
         return;
@@ -497,7 +498,7 @@ void PortInstance::connectPorts()
         if (lilv_port_is_a (&plugin, port, audioClass))
         {
             if (isOutput)
-                lilv_instance_connect_port (lilvInstance, index, audioOutputs.emplace_back (maxBlockSize).data());
+                lilv_instance_connect_port (lilvInstance, index, audioOutputs.emplace_back ((size_t) blockLength).data());
             else
                 lilv_instance_connect_port (lilvInstance, index, inputBlock.data());
         }
@@ -552,13 +553,13 @@ std::optional<float> PortInstance::latency() const
     return std::nullopt;
 }
 
-std::vector<float> PortInstance::process (const std::vector<float>& take, int blockSize)
+std::vector<float> PortInstance::process (const std::vector<float>& take)
 {
     std::vector<float> output (take.size());
     if (audioOutputs.empty())
         return output;
 
-    const auto block = (size_t) std::clamp (blockSize, 1, maxBlockSize);
+    const auto block = (size_t) blockLength;
     for (size_t start = 0; start < take.size(); start += block)
     {
         const auto length = std::min (block, take.size() - start);
@@ -571,8 +572,8 @@ std::vector<float> PortInstance::process (const std::vector<float>& take, int bl
         for (auto& buffer : atomOutputs)
             *reinterpret_cast<LV2_Atom*> (buffer.data()) = { (uint32_t) (buffer.size() - sizeof (LV2_Atom)), atomChunk };
 
-        std::copy_n (take.data() + start, length, inputBlock.data());
-        lilv_instance_run (lilvInstance, (uint32_t) length);
+        std::fill (std::copy_n (take.begin() + (std::ptrdiff_t) start, length, inputBlock.begin()), inputBlock.end(), 0.0f);
+        lilv_instance_run (lilvInstance, (uint32_t) block);
         std::copy_n (audioOutputs.front().data(), length, output.data() + start);
     }
     return output;

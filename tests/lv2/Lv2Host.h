@@ -85,11 +85,12 @@ private:
 };
 
 // The features and options a host hands to a plug-in it instantiates: the
-// URID map and unmap, a bounded block length and the sample rate.
+// URID map and unmap, the sample rate, and a bounded block length announced
+// as the largest, the smallest and the usual one.
 class HostFeatures
 {
 public:
-    HostFeatures (UridMap& urids, int32_t maxBlockLength, double sampleRate);
+    HostFeatures (UridMap& urids, int32_t announcedBlockLength, double sampleRate);
     HostFeatures (const HostFeatures&) = delete;
     HostFeatures& operator= (const HostFeatures&) = delete;
 
@@ -174,12 +175,13 @@ private:
 // a host drives a plug-in it knows nothing about: every control input starts
 // at its default and may be set by symbol, every atom input receives an
 // empty sequence, and every control output is read back after each block.
+// Every block has the one length the plug-in is told of (1 ... 4096).
 class PortInstance
 {
 public:
     static constexpr int maxBlockSize = 4096;
 
-    PortInstance (Bundle& bundle, const LilvPlugin& plugin, double sampleRate);
+    PortInstance (Bundle& bundle, const LilvPlugin& plugin, double sampleRate, int blockSize);
     ~PortInstance();
     PortInstance (const PortInstance&) = delete;
     PortInstance& operator= (const PortInstance&) = delete;
@@ -195,9 +197,9 @@ public:
     // The value of the port through which the plug-in reports its latency.
     std::optional<float> latency() const;
 
-    // Streams a mono take through every audio input in blocks of the given
-    // size and returns the first audio output.
-    std::vector<float> process (const std::vector<float>& take, int blockSize);
+    // Streams a mono take through every audio input and returns the first
+    // audio output; the last block is filled up with silence.
+    std::vector<float> process (const std::vector<float>& take);
 
 private:
     struct ControlPort
@@ -215,6 +217,7 @@ private:
     LilvInstance* lilvInstance = nullptr;
 
     LV2_URID atomChunk, atomSequence;
+    int blockLength;
     HostFeatures features;
 
     std::vector<ControlPort> controls;             // one per control port, in port order

@@ -53,7 +53,7 @@ Render fat1 (const std::vector<float>& input, double sampleRate, const Fat1Setti
     if (plugin == nullptr)
         return failed (std::string (fat1Uri) + " is not in " + fat1Bundle);
 
-    lv2host::PortInstance instance (bundle, *plugin, sampleRate);
+    lv2host::PortInstance instance (bundle, *plugin, sampleRate, blockSize);
     if (! instance.isValid())
         return failed ("fat1 did not instantiate at " + std::to_string (sampleRate) + " Hz");
 
@@ -65,7 +65,7 @@ Render fat1 (const std::vector<float>& input, double sampleRate, const Fat1Setti
     if (! allSet)
         return failed ("fat1 lacks one of the controls mode, filter, corr, bias, fastmode, m00 ... m11");
 
-    const auto output = instance.process (withTail (input), blockSize);
+    const auto output = instance.process (withTail (input));
     const auto latency = instance.latency();
     if (! latency.has_value() || *latency < 0.0f || *latency > (float) tailSamples)
         return failed ("fat1 reported no usable latency");
