@@ -89,15 +89,16 @@ Result hardTune (const recorded::Material& take, reference::Range range, const P
     return result;
 }
 
-void report (const std::string& title, const Result& result)
+void report (const std::string& title, const Result& result, const std::string& propertyKey)
 {
     std::printf ("%s", figures::table (title, { { "input", result.input }, { "Vocalynx", result.vocalynx.figures }, { "fat1", result.fat1.figures } }).c_str());
     std::printf ("  latency: Vocalynx %d, fat1 %d samples\n", result.vocalynx.render.latency, result.fat1.render.latency);
     for (const auto& [name, steps] : { std::pair { "input", &result.inputSteps }, std::pair { "Vocalynx", &result.vocalynx.steps }, std::pair { "fat1", &result.fat1.steps } })
         std::printf ("%s", figures::stepTable (name, *steps).c_str());
     std::fflush (stdout);
-    recordFigures ("input", result.input);
-    recordFigures ("vocalynx", result.vocalynx.figures);
-    recordFigures ("fat1", result.fat1.figures);
+    const auto prefix = propertyKey.empty() ? std::string() : propertyKey + ".";
+    recordFigures (prefix + "input", result.input);
+    recordFigures (prefix + "vocalynx", result.vocalynx.figures);
+    recordFigures (prefix + "fat1", result.fat1.figures);
 }
 } // namespace sidebyside

@@ -46,6 +46,8 @@ Result hardTune (const recorded::Material& take,
                  const peer::Fat1Settings& fat1Settings = {});
 
 // The three rows (input, Vocalynx, fat1) as a table on stdout, and each
-// figure as a test property ("vocalynx.voicedKept", "fat1.warbleCents", ...).
-void report (const std::string& title, const Result& result);
+// figure as a test property ("vocalynx.voicedKept", "fat1.warbleCents", ...),
+// each name after the key and a dot when a key is given (for a test that
+// reports several takes).
+void report (const std::string& title, const Result& result, const std::string& propertyKey = {});
 } // namespace sidebyside
