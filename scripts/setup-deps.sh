@@ -25,6 +25,7 @@ packages=(
     libclang-rt-14-dev
     clang-format-14
     clang-tidy-14
+    ardour
 )
 
 missing=()

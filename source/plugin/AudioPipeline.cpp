@@ -79,6 +79,18 @@ void VocalynxProcessor::reset()
     keyResultReady.store (false);
 }
 
+// The framework's LV2 wrapper passes on neither the host's deactivation nor
+// its reset; the start of freewheeling, which it does pass on, is where a
+// bounce begins.
+void VocalynxProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    const bool bounceStarts = isNonRealtime && ! juce::AudioProcessor::isNonRealtime();
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+
+    if (bounceStarts)
+        reset();
+}
+
 // Every stage as it starts at this rate, smoothers at the parameters' present
 // values. Sizes that do not change are reused, so calling it again at the
 // same rate allocates nothing.

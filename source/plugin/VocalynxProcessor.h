@@ -49,6 +49,11 @@ public:
     // leaves it, held notes released and key learning cancelled. Allocates
     // nothing once prepareToPlay has run.
     void reset() override;
+    // A host that starts an offline bounce (an export, a freeze) gets a reset
+    // first, so that every bounce of the same range is the same, whatever
+    // played before. Hosts call this between blocks on the audio thread or
+    // while processing is stopped.
+    void setNonRealtime (bool isNonRealtime) noexcept override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;

@@ -72,3 +72,27 @@ TEST (ProcessorReset, AllocatesNothingOncePrepared)
     harness->reset();
     EXPECT_EQ (counter.allocations(), 0u);
 }
+
+// An offline bounce starts from a fresh state (the LV2 wrapper passes on no
+// reset, only the host's freewheeling); blocks inside the bounce carry on.
+TEST (ProcessorReset, StartingAnOfflineBounceResetsOnlyOnce)
+{
+    const auto before = sung (62.3f, 1.0, 40.0f);
+    const auto bounce = sung (57.4f, 1.0, 0.0f);
+
+    ProcessorHarness fresh, used;
+    fresh->prepareToPlay (48000.0, 512);
+    used->prepareToPlay (48000.0, 512);
+    used.process (copies (before, 2));
+
+    used->setNonRealtime (true);
+    fresh->setNonRealtime (true);
+    const auto fromUsed = used.process (copies (bounce, 2), ProcessorHarness::fixedBlocks (512), [&used] (int, juce::MidiBuffer&) {
+        used->setNonRealtime (true);
+    });
+    const auto fromFresh = fresh.process (copies (bounce, 2));
+
+    ASSERT_EQ (fromUsed.size(), fromFresh.size());
+    for (size_t channel = 0; channel < fromUsed.size(); ++channel)
+        EXPECT_EQ (fromUsed[channel], fromFresh[channel]) << "channel " << channel;
+}
