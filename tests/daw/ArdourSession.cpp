@@ -150,13 +150,16 @@ ArdourWorld::Outcome ArdourWorld::run (const std::vector<std::string>& arguments
         variables[key] = value;
 
     std::vector<std::string> assignments;
+    assignments.reserve (variables.size());
     for (const auto& [key, value] : variables)
-        assignments.push_back (key + "=" + value);
+        assignments.emplace_back (key).append ("=").append (value);
 
     std::vector<std::string> words { "/usr/bin/timeout", timeLimitSeconds };
     words.insert (words.end(), arguments.begin(), arguments.end());
 
     std::vector<char*> argv, envp;
+    argv.reserve (words.size() + 1);
+    envp.reserve (assignments.size() + 1);
     for (auto& word : words)
         argv.push_back (word.data());
     argv.push_back (nullptr);

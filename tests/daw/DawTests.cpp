@@ -229,7 +229,7 @@ protected:
 
     static wavefile::Channels exported (const std::string& pass, const std::string& track)
     {
-        const auto channels = wavefile::readFloat ((run().exports / (pass + "-" + track + ".wav")).string());
+        auto channels = wavefile::readFloat ((run().exports / (pass + "-" + track + ".wav")).string());
         EXPECT_EQ (channels.size(), 2u) << pass << "-" << track;
         return channels;
     }
