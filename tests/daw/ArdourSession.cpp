@@ -22,6 +22,10 @@ constexpr const char* luaToolPath = "/usr/bin/ardour7-lua";
 constexpr const char* libraryFolderPath = "/usr/lib/ardour7";
 constexpr const char* sessionScript = VOCALYNX_DAW_SCRIPTS_DIR "/session.lua";
 
+// Where Debian installs LV2 plug-ins, among them the peer that the tests
+// score beside Vocalynx. No Vocalynx bundle is ever installed there.
+constexpr const char* systemLv2Folder = "/usr/lib/lv2";
+
 // Every Ardour run ends by itself; a hang is cut off and fails the test.
 constexpr const char* timeLimitSeconds = "240";
 
@@ -104,7 +108,7 @@ std::map<std::string, std::string> ArdourWorld::ardourEnvironment() const
         { "XDG_CONFIG_HOME", (home / ".config").string() },
         { "XDG_CACHE_HOME", (home / ".cache").string() },
         { "XDG_DATA_HOME", (home / ".local" / "share").string() },
-        { "LV2_PATH", fs::path (lv2Bundle).parent_path().string() },
+        { "LV2_PATH", fs::path (lv2Bundle).parent_path().string() + ":" + systemLv2Folder },
         { "LD_LIBRARY_PATH", tools.libraryFolder },
     };
 }

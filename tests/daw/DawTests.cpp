@@ -111,7 +111,7 @@ bool placeTake (const fs::path& sessionFolder, const std::string& name, const st
     filled.append (at, xml.cend());
 
     std::ofstream (sessionFile) << filled;
-    return playlists == (int) std::size (trackNames);
+    return playlists >= (int) std::size (trackNames);
 }
 
 double decibels (double ratio) { return analysis::toDecibels (ratio); }
@@ -328,6 +328,13 @@ TEST_F (ArdourSession, HardTuneLandsTheVoiceOnTheNote)
     const auto dry = centsOff (exported ("tuned", "DryMono")[0]);
     ASSERT_FALSE (dry.empty());
     EXPECT_GT (analysis::median (dry), 30.0) << "the take really is sharp";
+
+    if (! linesTagged (run().created, "peer").empty())
+    {
+        const auto peer = centsOff (exported ("tuned", "PeerMono")[0]);
+        std::printf ("Ardour x42-Autotune (peer, its defaults) on the same take: median %.1f cents from A3, %.0f %% of windows within 10 cents\n",
+                     peer.empty() ? 0.0 : analysis::median (peer), peer.empty() ? 0.0 : 100.0 * analysis::shareAtMost (peer, 10.0));
+    }
 
     for (const auto* track : pluginTracks)
     {

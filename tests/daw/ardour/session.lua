@@ -23,6 +23,9 @@ local presetUuid = "5f1c9a52-8d3e-4b7a-9c61-2e0f4d8b7a10"
 local formats = { { "Dry", nil }, { "VST3", ARDOUR.PluginType.VST3 }, { "LV2", ARDOUR.PluginType.LV2 } }
 local kinds = { { "Mono", 1 }, { "Stereo", 2 } }
 
+-- The peer on a mono track of its own, when x42-plugins is installed.
+local peerName, peerTrack = "x42-Autotune", "PeerMono"
+
 local function startEngine ()
 	local backend = assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "no dummy backend")
 	backend:set_device_name ("Silence")
@@ -33,7 +36,7 @@ end
 
 local function vocalynxOf (track)
 	local processor = track:nth_plugin (0)
-	if processor:isnil () then
+	if processor:isnil () or track:name () == peerTrack then
 		return nil
 	end
 	return processor
@@ -53,6 +56,13 @@ local function create ()
 				print ("inputs:" .. trackName .. ":" .. plugin:to_insert ():input_streams ():n_audio ())
 			end
 		end
+	end
+
+	local peer = ARDOUR.LuaAPI.new_plugin (Session, peerName, ARDOUR.PluginType.LV2, "")
+	if not peer:isnil () then
+		local track = Session:new_audio_track (1, 2, nil, 1, peerTrack, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+		assert (track:add_processor_by_index (peer, 0, nil, true) == 0, "the peer was not inserted")
+		print ("peer:" .. peerTrack)
 	end
 end
 
