@@ -5,7 +5,7 @@
 void InputFeed::prepare (double sampleRate) noexcept
 {
     absentAfter = std::max (1, (int) std::lround (absentSeconds * sampleRate));
-    glideStep = (float) (evenShare / std::max (1.0, glideSeconds * sampleRate));
+    glideSteps = std::max (1, (int) std::lround (glideSeconds * sampleRate));
     reset();
 }
 
@@ -13,6 +13,6 @@ void InputFeed::reset() noexcept
 {
     leftSilence = absentAfter;
     rightSilence = absentAfter;
-    rightShare = evenShare;
-    targetShare = evenShare;
+    position = 0;
+    target = 0;
 }

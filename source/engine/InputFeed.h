@@ -3,6 +3,7 @@
 #include "StereoSample.h"
 
 #include <algorithm>
+#include <cmath>
 
 // The mono voice the engine analyses and shifts, made from the two input
 // channels.
@@ -27,21 +28,22 @@ public:
     float process (StereoSample in) noexcept
     {
         const bool wasHeard = isLive (leftSilence) || isLive (rightSilence);
-        leftSilence = in.left == 0.0f ? std::min (leftSilence + 1, absentAfter) : 0;
-        rightSilence = in.right == 0.0f ? std::min (rightSilence + 1, absentAfter) : 0;
+        leftSilence = isSilent (in.left) ? std::min (leftSilence + 1, absentAfter) : 0;
+        rightSilence = isSilent (in.right) ? std::min (rightSilence + 1, absentAfter) : 0;
         followLiveChannels (wasHeard);
 
-        if (rightShare == evenShare)
+        if (position == 0)
             return 0.5f * (in.left + in.right);
 
+        const float rightShare = 0.5f + 0.5f * (float) position / (float) glideSteps;
         return in.left + (in.right - in.left) * rightShare;
     }
 
 private:
-    static constexpr float evenShare = 0.5f;
     static constexpr double absentSeconds = 0.5;
     static constexpr double glideSeconds = 0.03;
 
+    static bool isSilent (float x) noexcept { return std::fpclassify (x) == FP_ZERO; }
     bool isLive (int silentSamples) const noexcept { return silentSamples < absentAfter; }
 
     void followLiveChannels (bool wasHeard) noexcept
@@ -50,23 +52,24 @@ private:
         const bool rightLive = isLive (rightSilence);
 
         if (leftLive != rightLive)
-            targetShare = rightLive ? 1.0f : 0.0f;
+            target = rightLive ? glideSteps : -glideSteps;
         else if (leftLive)
-            targetShare = evenShare;
+            target = 0;
 
         if (! wasHeard)
-            rightShare = targetShare;
-        else if (rightShare < targetShare)
-            rightShare = std::min (targetShare, rightShare + glideStep);
-        else if (rightShare > targetShare)
-            rightShare = std::max (targetShare, rightShare - glideStep);
+            position = target;
+        else if (position != target)
+            position += position < target ? 1 : -1;
     }
 
     int absentAfter = 1;
-    float glideStep = 1.0f;
+    int glideSteps = 1;
 
     int leftSilence = 1;
     int rightSilence = 1;
-    float rightShare = evenShare; // 0 takes the left channel alone, 1 the right alone
-    float targetShare = evenShare;
+
+    // The weights as a step of the glide: -glideSteps takes the left channel
+    // alone, 0 both equally, +glideSteps the right alone.
+    int position = 0;
+    int target = 0;
 };
