@@ -40,6 +40,8 @@ packages=(
     fluid-soundfont-gm
     praat
     x42-plugins
+    # The real-DAW suite: Ardour 7 and its headless Lua session tool.
+    ardour
 )
 
 missing=()

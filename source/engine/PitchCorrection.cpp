@@ -40,10 +40,7 @@ float vibratoWave (int shape, float phase) noexcept
 
 void PitchCorrection::reset() noexcept
 {
-    wasVoiced = false;
-    currentTarget = -1.0f;
-    appliedShift = 0.0f;
-    mainRatio = 1.0f;
+    *this = PitchCorrection {};
 }
 
 bool PitchCorrection::update (bool detectorVoiced, float f0, const Settings& settings) noexcept

@@ -37,7 +37,8 @@ public:
         float robotMixPercent = 100.0f;
     };
 
-    // The state after prepareToPlay: no previous voice, no target, no shift.
+    // The state of a new object: no previous voice, no target, no shift, the
+    // glide, note age and vibrato phase at their start.
     void reset() noexcept;
 
     // Runs one update. Returns true when it was a voiced update (the detector

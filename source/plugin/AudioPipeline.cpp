@@ -59,23 +59,57 @@ void clearChannels (juce::AudioBuffer<float>& buffer, int first, int end) noexce
 void VocalynxProcessor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate.store (newSampleRate);
+    prepareStages (newSampleRate);
 
-    detector.prepare (newSampleRate);
-    shifter.prepare (newSampleRate);
-
-    dryDelay.prepare (shifter.getLookahead());
     if (dryDelay.getDelay() != getLatencySamples())
         setLatencySamples (dryDelay.getDelay());
 
-    cleanupChain.prepare (newSampleRate);
+    announceParametersToWrapper();
+}
+
+// Hosts reset around exports, loops and transport jumps, sometimes instead of
+// a new prepareToPlay: the next block must sound as it would after one.
+void VocalynxProcessor::reset()
+{
+    if (! dryDelay.isPrepared())
+        return;
+
+    prepareStages (sampleRate.load());
+    keyLearnActive.store (false);
+    keyResultReady.store (false);
+}
+
+// The framework's LV2 wrapper passes on neither the host's deactivation nor
+// its reset; the start of freewheeling, which it does pass on, is where a
+// bounce begins.
+void VocalynxProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    const bool bounceStarts = isNonRealtime && ! juce::AudioProcessor::isNonRealtime();
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+
+    if (bounceStarts)
+        reset();
+}
+
+// Every stage as it starts at this rate, smoothers at the parameters' present
+// values. Sizes that do not change are reused, so calling it again at the
+// same rate allocates nothing.
+void VocalynxProcessor::prepareStages (double rate)
+{
+    detector.prepare (rate);
+    shifter.prepare (rate);
+    dryDelay.prepare (shifter.getLookahead());
+
+    inputFeed.prepare (rate);
+    cleanupChain.prepare (rate);
     detectorSettings.reset();
     controlClock.reset();
     heldNotes.clear();
     pitchCorrection.reset();
-    formantShift.prepare (newSampleRate, formantSettings());
-    mechanicalVoice.prepare (newSampleRate, mechanicalSettings());
-    harmonies.prepare (newSampleRate);
-    output.prepare (newSampleRate, outputSettings());
+    formantShift.prepare (rate, formantSettings());
+    mechanicalVoice.prepare (rate, mechanicalSettings());
+    harmonies.prepare (rate);
+    output.prepare (rate, outputSettings());
 
     updateStages();
 }
@@ -157,7 +191,7 @@ void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     {
         const StereoSample in { usableInput (channels.inLeft[n]), usableInput (channels.inRight[n]) };
         const auto dry = dryDelay.process (in);
-        const float x = cleanupChain.process (0.5f * (in.left + in.right));
+        const float x = cleanupChain.process (inputFeed.process (in));
 
         detector.push (x);
         shifter.push (x);

@@ -19,9 +19,13 @@ VocalynxProcessor::VocalynxProcessor()
 {
     cacheRawParameters();
     messageThreadSlack::relaxWhenIdle();
+    apvts.state.addListener (this);
 }
 
-VocalynxProcessor::~VocalynxProcessor() = default;
+VocalynxProcessor::~VocalynxProcessor()
+{
+    apvts.state.removeListener (this);
+}
 
 void VocalynxProcessor::cacheRawParameters()
 {
@@ -75,9 +79,42 @@ const juce::String VocalynxProcessor::getName() const { return "Vocalynx"; }
 
 void VocalynxProcessor::releaseResources() {}
 
+// The framework's LV2 wrapper tells the host a parameter's value only when the
+// parameter changes, so a host that asks for the values on insertion or after
+// restoring a session would show nothing for the parameters that kept their
+// values. Each one is announced as if it had just changed: the wrapper then
+// sends the host all current values with the next block.
+void VocalynxProcessor::announceParametersToWrapper()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+
+// A restored state or preset replaces the whole parameter tree.
+void VocalynxProcessor::valueTreeRedirected (juce::ValueTree&)
+{
+    announceParametersToWrapper();
+}
+
+// As a VST3 the plug-in keeps both buses stereo. Ardour 7 asks for a mono
+// input bus on a mono track and then still hands over two input and two
+// output channels with every block; the framework's wrapper blanks a block
+// whose channels do not match the agreed buses, so the track fell silent. A
+// stereo bus matches what such a host sends: the track's channel on the left
+// input and silence on the right, which the pipeline takes at the live
+// channel's level. A host that honours the refusal feeds the stereo buses too.
 bool VocalynxProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return isMonoOrStereo (layouts.getMainOutputChannelSet()) && isMonoOrStereo (layouts.getMainInputChannelSet());
+    const auto& in = layouts.getMainInputChannelSet();
+    const auto& out = layouts.getMainOutputChannelSet();
+
+    if (wrapperType == wrapperType_VST3)
+        return in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::stereo();
+
+    return isMonoOrStereo (out) && isMonoOrStereo (in);
 }
 
 double VocalynxProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -7,6 +7,7 @@
 #include "../engine/FormantShift.h"
 #include "../engine/HarmonyMix.h"
 #include "../engine/HeldNoteStack.h"
+#include "../engine/InputFeed.h"
 #include "../engine/KeyLearning.h"
 #include "../engine/MechanicalVoice.h"
 #include "../engine/OutputStage.h"
@@ -27,7 +28,8 @@ const juce::StringArray& factoryPresetNames();
 // The plug-in's audio processor. Parameters are written by the host, the
 // editor and the presets on their own threads; the audio thread reads them
 // only through the cached raw-value pointers and never locks or allocates.
-class VocalynxProcessor : public juce::AudioProcessor
+class VocalynxProcessor : public juce::AudioProcessor,
+                          private juce::ValueTree::Listener
 {
 public:
     static constexpr int scopeCapacity = ScopeStream::capacity;
@@ -43,6 +45,15 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // Forgets the signal heard so far: every stage as a fresh prepareToPlay
+    // leaves it, held notes released and key learning cancelled. Allocates
+    // nothing once prepareToPlay has run.
+    void reset() override;
+    // A host that starts an offline bounce (an export, a freeze) gets a reset
+    // first, so that every bounce of the same range is the same, whatever
+    // played before. Hosts call this between blocks on the audio thread or
+    // while processing is stopped.
+    void setNonRealtime (bool isNonRealtime) noexcept override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -143,6 +154,9 @@ private:
     static float read (const std::atomic<float>* parameter) noexcept { return parameter->load (std::memory_order_relaxed); }
 
     void cacheRawParameters();
+    void prepareStages (double rate);
+    void announceParametersToWrapper();
+    void valueTreeRedirected (juce::ValueTree&) override;
     juce::ValueTree copyCurrentState();
 
     // Audio pipeline: each stage's settings as the parameters give them.
@@ -167,6 +181,7 @@ private:
     std::atomic<double> sampleRate { 48000.0 };
 
     // The stages, in the order the audio passes through them.
+    InputFeed inputFeed;
     DryDelay dryDelay;
     CleanupChain cleanupChain;
     DetectorSettings detectorSettings;

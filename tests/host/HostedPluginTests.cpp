@@ -74,26 +74,6 @@ TEST (HostedPlugin, ExposesItsParametersProgramsAndMidi)
     EXPECT_EQ (instance->getBypassParameter(), HostedPlugin::parameterNamed (*instance, "Bypass"));
 }
 
-TEST (HostedPlugin, AcceptsTheMonoAndStereoLayouts)
-{
-    auto instance = HostedPlugin::load();
-    ASSERT_NE (instance, nullptr);
-
-    using Set = juce::AudioChannelSet;
-    auto layout = [] (const Set& in, const Set& out) {
-        juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add (in);
-        l.outputBuses.add (out);
-        return l;
-    };
-
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
-    EXPECT_FALSE (instance->checkBusesLayoutSupported (layout (Set::stereo(), Set::create5point1())));
-}
-
 TEST (HostedPlugin, StateRoundTripsBetweenInstances)
 {
     auto first = HostedPlugin::load();

@@ -228,6 +228,7 @@ Instance::Instance (Bundle& bundleToUse, const LilvPlugin& pluginToLoad, double 
     controlBuffer.resize (atomBufferBytes);
     notifyBuffer.resize (atomBufferBytes);
     inputBlock.resize (maxBlockSize);
+    silentBlock.resize (maxBlockSize);
     leftBlock.resize (maxBlockSize);
     rightBlock.resize (maxBlockSize);
     lv2_atom_forge_init (&forge, urids.mapFeature());
@@ -322,8 +323,10 @@ void Instance::setEnabled (bool enabled)
     enabledValue = enabled ? 1.0f : 0.0f;
 }
 
-void Instance::runBlock (const float* input, float* left, float* right, uint32_t length)
+void Instance::runBlock (const float* input, Inputs inputs, float* left, float* right, uint32_t length)
 {
+    lilv_instance_connect_port (lilvInstance, ports.audioIn[1], inputs == Inputs::both ? inputBlock.data() : silentBlock.data());
+
     beginEventSequence();
     lv2_atom_forge_pop (&forge, &sequenceFrame);
     sequenceOpen = false;
@@ -364,7 +367,7 @@ void Instance::readReportedValues()
     }
 }
 
-std::array<std::vector<float>, 2> Instance::process (const std::vector<float>& take, int blockSize)
+std::array<std::vector<float>, 2> Instance::process (const std::vector<float>& take, int blockSize, Inputs inputs)
 {
     std::array<std::vector<float>, 2> output { std::vector<float> (take.size()), std::vector<float> (take.size()) };
     const auto block = (size_t) std::clamp (blockSize, 1, maxBlockSize);
@@ -372,7 +375,7 @@ std::array<std::vector<float>, 2> Instance::process (const std::vector<float>& t
     for (size_t start = 0; start < take.size(); start += block)
     {
         const auto length = std::min (block, take.size() - start);
-        runBlock (take.data() + start, output[0].data() + start, output[1].data() + start, (uint32_t) length);
+        runBlock (take.data() + start, inputs, output[0].data() + start, output[1].data() + start, (uint32_t) length);
     }
     return output;
 }

@@ -123,9 +123,17 @@ public:
     // The host's bypass switch: the port with the lv2:enabled designation.
     void setEnabled (bool enabled);
 
-    // Streams a mono take through both input channels in blocks of the given
+    // Which inputs carry the take: both, or the left alone with the right
+    // connected to silence, as a host feeds a stereo plug-in on a mono track.
+    enum class Inputs
+    {
+        both,
+        leftOnly
+    };
+
+    // Streams a mono take through the input channels in blocks of the given
     // size and returns the two output channels.
-    std::array<std::vector<float>, 2> process (const std::vector<float>& take, int blockSize);
+    std::array<std::vector<float>, 2> process (const std::vector<float>& take, int blockSize, Inputs inputs = Inputs::both);
     std::array<std::vector<float>, 2> processSilence (size_t length, int blockSize);
 
     // The value of the latency output port after the last block.
@@ -146,7 +154,7 @@ private:
     };
 
     void connectPorts();
-    void runBlock (const float* input, float* left, float* right, uint32_t length);
+    void runBlock (const float* input, Inputs inputs, float* left, float* right, uint32_t length);
     void beginEventSequence();
     void readReportedValues();
     bool restore (const LilvState* state);
@@ -166,7 +174,7 @@ private:
     LV2_Atom_Forge_Frame sequenceFrame {};
     bool sequenceOpen = false;
 
-    std::vector<float> inputBlock, leftBlock, rightBlock;
+    std::vector<float> inputBlock, silentBlock, leftBlock, rightBlock;
     float latencyValue = 0.0f, enabledValue = 1.0f, freeWheelingValue = 0.0f;
     std::map<LV2_URID, float> reported;
 };

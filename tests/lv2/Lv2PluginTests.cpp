@@ -305,9 +305,11 @@ TEST_F (Lv2Plugin, ListsAndAppliesTheFactoryPresets)
             ASSERT_TRUE (reported.has_value()) << id;
             EXPECT_NEAR (*reported, value, 1e-3f) << id;
         }
-        // The plug-in reports the parameters that change; the key the host
+        // The plug-in reports every value after a preset; the key the host
         // set stays.
-        EXPECT_FALSE (instance->reportedValue (parameterUri ("key")).has_value()) << "a preset keeps the key";
+        const auto key = instance->reportedValue (parameterUri ("key"));
+        ASSERT_TRUE (key.has_value());
+        EXPECT_EQ (*key, 2.0f) << "a preset keeps the key";
     }
 }
 
@@ -439,4 +441,90 @@ TEST_F (Lv2Plugin, StateSavedByTheHostRestoresIntoANewInstance)
     const auto fromSecond = second->process (take, blockSize);
     EXPECT_EQ (fromFirst[0], fromSecond[0]);
     EXPECT_EQ (fromFirst[1], fromSecond[1]);
+}
+
+// Hosts sort plug-ins by the classes the bundle's data gives them.
+TEST_F (Lv2Plugin, IsClassedAsAPitchPlugin)
+{
+    ASSERT_NE (plugin, nullptr);
+    auto* world = bundle.world();
+    auto* type = lilv_new_uri (world, LILV_NS_RDF "type");
+    auto* pitchPlugin = lilv_new_uri (world, LILV_NS_LV2 "PitchPlugin");
+    auto* plainPlugin = lilv_new_uri (world, LILV_NS_LV2 "Plugin");
+
+    EXPECT_TRUE (lilv_world_ask (world, lilv_plugin_get_uri (plugin), type, pitchPlugin));
+    EXPECT_TRUE (lilv_world_ask (world, lilv_plugin_get_uri (plugin), type, plainPlugin));
+
+    lilv_node_free (plainPlugin);
+    lilv_node_free (pitchPlugin);
+    lilv_node_free (type);
+}
+
+// A host shows a parameter's value only once the plug-in has told it: right
+// after insertion and after a session is restored, every parameter is told,
+// also those that kept their defaults.
+TEST_F (Lv2Plugin, TellsTheHostEveryValueOnInsertionAndAfterARestore)
+{
+    ASSERT_NE (plugin, nullptr);
+    const auto published = bundle.parameters (*plugin);
+    ASSERT_FALSE (published.empty());
+
+    auto inserted = instantiate();
+    ASSERT_NE (inserted, nullptr);
+    inserted->processSilence (blockSize, blockSize);
+    for (const auto& parameter : published)
+    {
+        const auto told = inserted->reportedValue (parameter.uri);
+        ASSERT_TRUE (told.has_value()) << parameter.uri << " after insertion";
+        EXPECT_NEAR (*told, parameter.defaultValue, 1e-3f) << parameter.uri;
+    }
+
+    inserted->setParameter (parameterUri ("reference"), 432);
+    inserted->setParameter (parameterUri ("formant"), -4);
+    inserted->processSilence (blockSize, blockSize);
+    const auto saved = inserted->saveState();
+    ASSERT_FALSE (saved.empty());
+
+    auto reopened = instantiate();
+    ASSERT_NE (reopened, nullptr);
+    ASSERT_TRUE (reopened->restoreState (saved));
+    reopened->processSilence (blockSize, blockSize);
+    for (const auto& parameter : published)
+    {
+        const auto told = reopened->reportedValue (parameter.uri);
+        ASSERT_TRUE (told.has_value()) << parameter.uri << " after a restore";
+        const auto expected = parameter.uri == parameterUri ("reference") ? 432.0f
+                              : parameter.uri == parameterUri ("formant") ? -4.0f
+                                                                          : parameter.defaultValue;
+        EXPECT_NEAR (*told, expected, 1e-3f) << parameter.uri;
+    }
+}
+
+// On a mono track a host feeds the left input and leaves the right one
+// silent: the voice comes out at the level it has when both inputs carry it,
+// not 6 dB down, while a real stereo pair is still averaged.
+TEST_F (Lv2Plugin, AMonoFeedOnTheLeftInputKeepsItsLevel)
+{
+    const auto take = voice::steadyVoice (voice::midiToHz (57.37f), 1.5, sungStyle());
+    const auto settled = (size_t) latencyAt48k + (size_t) rate / 4;
+    const analysis::Span steady { take, settled, take.size() - settled };
+
+    auto levelOf = [&] (lv2host::Instance::Inputs inputs) {
+        auto instance = instantiate();
+        EXPECT_NE (instance, nullptr);
+        if (instance == nullptr)
+            return std::array<double, 2> {};
+        const auto output = instance->process (take, blockSize, inputs);
+        return std::array<double, 2> { analysis::rms ({ output[0], steady.start, steady.length }),
+                                       analysis::rms ({ output[1], steady.start, steady.length }) };
+    };
+
+    const auto bothInputs = levelOf (lv2host::Instance::Inputs::both);
+    const auto leftOnly = levelOf (lv2host::Instance::Inputs::leftOnly);
+    std::printf ("LV2 output level, left input only against both inputs: %.2f dB left, %.2f dB right\n",
+                 analysis::toDecibels (leftOnly[0] / bothInputs[0]), analysis::toDecibels (leftOnly[1] / bothInputs[1]));
+
+    ASSERT_GT (bothInputs[0], 0.5 * analysis::rms (steady)) << "the voice came through";
+    for (size_t side = 0; side < 2; ++side)
+        EXPECT_NEAR (analysis::toDecibels (leftOnly[side] / bothInputs[side]), 0.0, 0.5) << "output side " << side;
 }

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "StereoSample.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The mono voice the engine analyses and shifts, made from the two input
+// channels.
+//
+// Two live channels give their average, as a stereo input should. A host may
+// also connect a mono source to one input of the stereo plug-in and leave the
+// other silent (LV2 hosts do so on a mono track): a channel that has carried
+// nothing but exact zeros for half a second, or nothing at all since the
+// start, counts as absent, and the live one then makes the voice at its own
+// level instead of being averaged with silence. When a channel comes or goes
+// while the other plays, the weights glide over 30 ms; when the input was
+// silent they switch at once. The dry signal is not touched: it keeps each
+// channel as the host gave it.
+class InputFeed
+{
+public:
+    void prepare (double sampleRate) noexcept;
+
+    // As after prepare: no channel heard yet, both weighted equally.
+    void reset() noexcept;
+
+    float process (StereoSample in) noexcept
+    {
+        const bool wasHeard = isLive (leftSilence) || isLive (rightSilence);
+        leftSilence = isSilent (in.left) ? std::min (leftSilence + 1, absentAfter) : 0;
+        rightSilence = isSilent (in.right) ? std::min (rightSilence + 1, absentAfter) : 0;
+        followLiveChannels (wasHeard);
+
+        if (position == 0)
+            return 0.5f * (in.left + in.right);
+
+        const float rightShare = 0.5f + 0.5f * (float) position / (float) glideSteps;
+        return in.left + (in.right - in.left) * rightShare;
+    }
+
+private:
+    static constexpr double absentSeconds = 0.5;
+    static constexpr double glideSeconds = 0.03;
+
+    static bool isSilent (float x) noexcept { return std::fpclassify (x) == FP_ZERO; }
+    bool isLive (int silentSamples) const noexcept { return silentSamples < absentAfter; }
+
+    void followLiveChannels (bool wasHeard) noexcept
+    {
+        const bool leftLive = isLive (leftSilence);
+        const bool rightLive = isLive (rightSilence);
+
+        if (leftLive != rightLive)
+            target = rightLive ? glideSteps : -glideSteps;
+        else if (leftLive)
+            target = 0;
+
+        if (! wasHeard)
+            position = target;
+        else if (position != target)
+            position += position < target ? 1 : -1;
+    }
+
+    int absentAfter = 1;
+    int glideSteps = 1;
+
+    int leftSilence = 1;
+    int rightSilence = 1;
+
+    // The weights as a step of the glide: -glideSteps takes the left channel
+    // alone, 0 both equally, +glideSteps the right alone.
+    int position = 0;
+    int target = 0;
+};
