@@ -1,14 +1,36 @@
 #include "ScratchFolder.h"
 
-ScratchFolder::ScratchFolder()
-    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vocalynx-tool-test", ""))
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
 {
-    root.createDirectory();
+// mkdtemp picks a random name and creates the folder in one step, so tests
+// running side by side never share a folder.
+juce::File createUniqueFolder()
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vocalynx-test-XXXXXX").getFullPathName().toStdString();
+
+    if (::mkdtemp (pattern.data()) == nullptr)
+    {
+        ADD_FAILURE() << "cannot create a scratch folder like " << pattern;
+        return {};
+    }
+
+    return juce::File (pattern);
+}
+} // namespace
+
+ScratchFolder::ScratchFolder()
+    : root (createUniqueFolder())
+{
 }
 
 ScratchFolder::~ScratchFolder()
 {
-    root.deleteRecursively();
+    if (root != juce::File())
+        root.deleteRecursively();
 }
 
 juce::StringArray ScratchFolder::names() const

@@ -1,5 +1,5 @@
 #include "AudioFileIO.h"
-#include "ScratchFolder.h"
+#include "support/ScratchFolder.h"
 #include "TestTakes.h"
 #include "ToolProcess.h"
 
