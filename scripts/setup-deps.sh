@@ -16,6 +16,7 @@ packages=(
     libgmock-dev
     libbenchmark-dev
     liblilv-dev
+    libflac-dev
     libasound2-dev
     libjack-jackd2-dev
     fonts-dejavu-core

@@ -9,6 +9,7 @@
 #include "StagedFile.h"
 
 #include <iostream>
+#include <sys/stat.h>
 
 namespace render
 {
@@ -26,35 +27,27 @@ juce::Result cannotWrite (const juce::File& file, const juce::String& reason)
 struct StagedStream
 {
     explicit StagedStream (const juce::File& destination)
-        : file (destination), stream (file.getTemporaryFile())
+        : file (destination), stream (file.createStream())
     {
     }
 
-    juce::Result checkOpened()
-    {
-        return stream.failedToOpen() ? cannotWrite (file.getDestination(), stream.getStatus().getErrorMessage())
-                                     : juce::Result::ok();
-    }
+    juce::Result checkOpened() const { return file.checkOpened(); }
 
     juce::Result finish()
     {
-        stream.flush();
-
-        if (stream.getStatus().failed())
-            return cannotWrite (file.getDestination(), stream.getStatus().getErrorMessage());
-
+        stream.reset();
         return file.commit();
     }
 
     StagedFile file;
-    juce::FileOutputStream stream;
+    std::unique_ptr<juce::OutputStream> stream;
 };
 
 juce::Result writeReport (const PitchReport& report, StagedStream& csv, StagedStream& picture)
 {
-    csv.stream << report.toCsv();
+    report.writeCsv (*csv.stream);
 
-    if (! ReportPicture::writePng (report, picture.stream))
+    if (! ReportPicture::writePng (report, *picture.stream))
         return cannotWrite (picture.file.getDestination(), "the picture could not be encoded");
 
     for (auto* staged : { &csv, &picture })
@@ -62,6 +55,16 @@ juce::Result writeReport (const PitchReport& report, StagedStream& csv, StagedSt
             return result;
 
     return juce::Result::ok();
+}
+
+// Whether both name one existing file, through whatever links or paths.
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat first
+    {
+    }, second {};
+    return ::stat (a.getFullPathName().toRawUTF8(), &first) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0
+           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 juce::File reportFile (const juce::File& prefix, const char* extension)
@@ -169,11 +172,18 @@ juce::Result RenderSession::renderTake()
     if (auto result = formats.chooseEncoding (*reader, options.floatOutput, options.output, encoding); result.failed())
         return result;
 
+    if (auto result = checkNothingOverwritesTheInput(); result.failed())
+        return result;
+
     const auto numChannels = (int) reader->numChannels;
     StagedFile output (options.output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    auto outputStream = output.createStream();
 
-    if (auto result = formats.createWriter (encoding, output.getTemporaryFile(), reader->sampleRate, numChannels, writer);
+    if (auto result = output.checkOpened(); result.failed())
+        return result;
+
+    if (auto result = formats.createWriter (encoding, std::move (outputStream), reader->sampleRate, numChannels, writer);
         result.failed())
         return cannotWrite (options.output, result.getErrorMessage());
 
@@ -181,8 +191,8 @@ juce::Result RenderSession::renderTake()
 
     if (options.hasReport())
     {
-        csv = std::make_unique<StagedStream> (reportFile (options.reportPrefix, "csv"));
-        picture = std::make_unique<StagedStream> (reportFile (options.reportPrefix, "png"));
+        csv = std::make_unique<StagedStream> (csvFile());
+        picture = std::make_unique<StagedStream> (pictureFile());
 
         for (auto* staged : { csv.get(), picture.get() })
             if (auto result = staged->checkOpened(); result.failed())
@@ -225,6 +235,32 @@ juce::Result RenderSession::renderTake()
         return result;
 
     printSummary (*reader, renderSeconds);
+    return juce::Result::ok();
+}
+
+juce::File RenderSession::csvFile() const
+{
+    return reportFile (options.reportPrefix, "csv");
+}
+
+juce::File RenderSession::pictureFile() const
+{
+    return reportFile (options.reportPrefix, "png");
+}
+
+// A render that wrote over its own input would destroy the take it reads.
+juce::Result RenderSession::checkNothingOverwritesTheInput() const
+{
+    juce::Array<juce::File> written { options.output };
+
+    if (options.hasReport())
+        written.addArray ({ csvFile(), pictureFile() });
+
+    for (const auto& file : written)
+        if (isSameFile (file, options.input))
+            return juce::Result::fail ("writing " + file.getFullPathName() + " would overwrite the input "
+                                       + options.input.getFullPathName() + "; choose another name, so that the take is kept");
+
     return juce::Result::ok();
 }
 

@@ -1,0 +1,177 @@
+#include "InputChecks.h"
+
+#include "WavLayout.h"
+
+#include <FLAC/stream_decoder.h>
+
+namespace render
+{
+namespace
+{
+constexpr int aiffChunkHeaderSize = 8;
+constexpr int aiffFormHeaderSize = 12;
+constexpr int aiffSoundHeaderSize = 8; // offset and block size in front of the samples
+
+juce::String duration (juce::int64 samples, double sampleRate)
+{
+    return juce::String ((double) samples / sampleRate, 2) + " s (" + juce::String (samples) + " samples)";
+}
+
+juce::Result checkLengthHeld (const juce::File& file, const juce::AudioFormatReader& reader, juce::int64 dataStart)
+{
+    const auto bytesPerFrame = (juce::int64) (reader.numChannels * reader.bitsPerSample / 8);
+    const auto held = bytesPerFrame > 0 ? juce::jmax ((juce::int64) 0, file.getSize() - dataStart) / bytesPerFrame : 0;
+
+    if (reader.lengthInSamples <= held)
+        return juce::Result::ok();
+
+    return juce::Result::fail (file.getFullPathName() + " is cut short or its header is damaged: the header gives "
+                               + duration (reader.lengthInSamples, reader.sampleRate) + " of audio but the file holds "
+                               + duration (held, reader.sampleRate));
+}
+
+juce::Result checkWav (const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    juce::FileInputStream input (file);
+    const auto layout = readWavLayout (input);
+
+    if (! layout.has_value() || ! layout->hasData())
+        return juce::Result::fail (file.getFullPathName() + " has a damaged WAV header: no audio data chunk was found");
+
+    if (! layout->isRf64 && layout->riffEnd <= layout->dataStart)
+        return juce::Result::fail (file.getFullPathName() + " has a damaged WAV header: its RIFF size ends the file at byte "
+                                   + juce::String (layout->riffEnd) + ", before its audio starts at byte "
+                                   + juce::String (layout->dataStart));
+
+    return checkLengthHeld (file, reader, layout->dataStart);
+}
+
+// The first byte of the samples in an AIFF file, or -1 without a sound chunk.
+juce::int64 aiffSoundStart (juce::InputStream& input)
+{
+    const auto fileSize = input.getTotalLength();
+
+    for (juce::int64 position = aiffFormHeaderSize; position + aiffChunkHeaderSize <= fileSize;)
+    {
+        input.setPosition (position);
+        const auto id = (uint32_t) input.readIntBigEndian();
+        const auto size = (juce::int64) (uint32_t) input.readIntBigEndian();
+
+        if (id == juce::ByteOrder::bigEndianInt ("SSND"))
+            return position + aiffChunkHeaderSize + aiffSoundHeaderSize + (juce::int64) (uint32_t) input.readIntBigEndian();
+
+        position += aiffChunkHeaderSize + size + (size & 1);
+    }
+
+    return -1;
+}
+
+juce::Result checkAiff (const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    juce::FileInputStream input (file);
+    const auto soundStart = aiffSoundStart (input);
+
+    if (soundStart < 0)
+        return reader.lengthInSamples == 0 ? juce::Result::ok()
+                                           : juce::Result::fail (file.getFullPathName() + " has a damaged AIFF header: no sound chunk was found");
+
+    return checkLengthHeld (file, reader, soundStart);
+}
+
+// A FLAC file decoded once through, counting what comes out and noting the
+// first frame the decoder found damaged; the decoder also compares the
+// audio with the checksum the file carries.
+struct FlacVerification
+{
+    juce::int64 decodedSamples = 0;
+    juce::int64 firstDamageAt = -1;
+    FLAC__StreamDecoderErrorStatus firstDamage {};
+
+    static FLAC__StreamDecoderWriteStatus countFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[], void* self)
+    {
+        static_cast<FlacVerification*> (self)->decodedSamples += frame->header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    static void noteDamage (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self)
+    {
+        auto& verification = *static_cast<FlacVerification*> (self);
+
+        if (verification.firstDamageAt < 0)
+        {
+            verification.firstDamageAt = verification.decodedSamples;
+            verification.firstDamage = status;
+        }
+    }
+};
+
+juce::String describe (FLAC__StreamDecoderErrorStatus status)
+{
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC)
+        return "data that is no FLAC frame";
+
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER)
+        return "a damaged frame header";
+
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH)
+        return "a frame whose checksum does not match";
+
+    return "data the decoder cannot read";
+}
+
+juce::Result checkFlac (const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    const auto& path = file.getFullPathName();
+    FlacVerification verification;
+    std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)> decoder (FLAC__stream_decoder_new(),
+                                                                                           &FLAC__stream_decoder_delete);
+
+    if (decoder == nullptr)
+        return juce::Result::fail ("cannot check " + path + ": no FLAC decoder");
+
+    FLAC__stream_decoder_set_md5_checking (decoder.get(), true);
+
+    if (FLAC__stream_decoder_init_file (decoder.get(), path.toRawUTF8(), FlacVerification::countFrame, nullptr,
+                                        FlacVerification::noteDamage, &verification)
+        != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return juce::Result::fail ("cannot read input file: " + path);
+
+    FLAC__stream_decoder_process_until_end_of_stream (decoder.get());
+    const auto checksumMatches = FLAC__stream_decoder_finish (decoder.get()) != 0;
+
+    // Damage where the decoded audio ends is the file's end cut off.
+    const auto cutShort = verification.decodedSamples < reader.lengthInSamples
+                          && (verification.firstDamageAt < 0 || verification.firstDamageAt >= verification.decodedSamples);
+
+    if (verification.firstDamageAt >= 0 && ! cutShort)
+        return juce::Result::fail (path + " is damaged: it holds " + describe (verification.firstDamage) + " after "
+                                   + duration (verification.firstDamageAt, reader.sampleRate));
+
+    if (cutShort)
+        return juce::Result::fail (path + " is cut short or its header is damaged: the header gives "
+                                   + duration (reader.lengthInSamples, reader.sampleRate) + " of audio but the file holds "
+                                   + duration (verification.decodedSamples, reader.sampleRate));
+
+    if (! checksumMatches)
+        return juce::Result::fail (path + " is damaged: its audio does not match the checksum the file carries");
+
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::Result checkWholeInput (const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    const auto& format = reader.getFormatName();
+
+    if (format == juce::WavAudioFormat().getFormatName())
+        return checkWav (file, reader);
+
+    if (format == juce::AiffAudioFormat().getFormatName())
+        return checkAiff (file, reader);
+
+    if (format == juce::FlacAudioFormat().getFormatName())
+        return checkFlac (file, reader);
+
+    return juce::Result::ok();
+}
+} // namespace render
