@@ -68,7 +68,12 @@ juce::Result AudioFileFormats::openForReading (const juce::File& file, std::uniq
         reader = createFloat64WavReader (std::move (stream));
 
     if (reader == nullptr)
+    {
+        if (auto damaged = checkUnreadableInput (file); damaged.failed())
+            return damaged;
+
         return juce::Result::fail ("not a WAV, AIFF or FLAC audio file: " + path);
+    }
 
     if (reader->numChannels != 1 && reader->numChannels != 2)
         return juce::Result::fail (path + " has " + juce::String (reader->numChannels)

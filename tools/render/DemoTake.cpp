@@ -101,7 +101,7 @@ juce::Result DemoTake::write (const juce::File& file)
     StagedFile staged (file);
     auto stream = staged.createStream();
 
-    if (auto opened = staged.checkOpened(); opened.failed())
+    if (auto opened = staged.checkWritten(); opened.failed())
         return opened;
 
     juce::WavAudioFormat wav;

@@ -30,6 +30,15 @@ juce::Result checkLengthHeld (const juce::File& file, const juce::AudioFormatRea
                                + duration (held, reader.sampleRate));
 }
 
+juce::Result checkRiffSize (const juce::File& file, const WavLayout& layout)
+{
+    if (layout.isRf64 || ! layout.hasData() || layout.riffEnd > layout.dataStart)
+        return juce::Result::ok();
+
+    return juce::Result::fail (file.getFullPathName() + " has a damaged WAV header: its RIFF size ends the file at byte "
+                               + juce::String (layout.riffEnd) + ", before its audio starts at byte " + juce::String (layout.dataStart));
+}
+
 juce::Result checkWav (const juce::File& file, const juce::AudioFormatReader& reader)
 {
     juce::FileInputStream input (file);
@@ -38,10 +47,8 @@ juce::Result checkWav (const juce::File& file, const juce::AudioFormatReader& re
     if (! layout.has_value() || ! layout->hasData())
         return juce::Result::fail (file.getFullPathName() + " has a damaged WAV header: no audio data chunk was found");
 
-    if (! layout->isRf64 && layout->riffEnd <= layout->dataStart)
-        return juce::Result::fail (file.getFullPathName() + " has a damaged WAV header: its RIFF size ends the file at byte "
-                                   + juce::String (layout->riffEnd) + ", before its audio starts at byte "
-                                   + juce::String (layout->dataStart));
+    if (auto result = checkRiffSize (file, *layout); result.failed())
+        return result;
 
     return checkLengthHeld (file, reader, layout->dataStart);
 }
@@ -158,6 +165,13 @@ juce::Result checkFlac (const juce::File& file, const juce::AudioFormatReader& r
     return juce::Result::ok();
 }
 } // namespace
+
+juce::Result checkUnreadableInput (const juce::File& file)
+{
+    juce::FileInputStream input (file);
+    const auto layout = input.openedOk() ? readWavLayout (input) : std::nullopt;
+    return layout.has_value() ? checkRiffSize (file, *layout) : juce::Result::ok();
+}
 
 juce::Result checkWholeInput (const juce::File& file, const juce::AudioFormatReader& reader)
 {

@@ -10,4 +10,8 @@ namespace render
 // damaged FLAC frame as silence, all without a word; a render of such a
 // file would be reported as complete.
 juce::Result checkWholeInput (const juce::File& file, const juce::AudioFormatReader& reader);
+
+// Why a file that no reader opens cannot be read, when its header shows it:
+// a WAV file whose RIFF size ends it before its audio. Ok otherwise.
+juce::Result checkUnreadableInput (const juce::File& file);
 } // namespace render

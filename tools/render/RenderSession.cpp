@@ -31,7 +31,7 @@ struct StagedStream
     {
     }
 
-    juce::Result checkOpened() const { return file.checkOpened(); }
+    juce::Result checkWritten() const { return file.checkWritten(); }
 
     juce::Result finish()
     {
@@ -180,7 +180,7 @@ juce::Result RenderSession::renderTake()
     std::unique_ptr<juce::AudioFormatWriter> writer;
     auto outputStream = output.createStream();
 
-    if (auto result = output.checkOpened(); result.failed())
+    if (auto result = output.checkWritten(); result.failed())
         return result;
 
     if (auto result = formats.createWriter (encoding, std::move (outputStream), reader->sampleRate, numChannels, writer);
@@ -195,7 +195,7 @@ juce::Result RenderSession::renderTake()
         picture = std::make_unique<StagedStream> (pictureFile());
 
         for (auto* staged : { csv.get(), picture.get() })
-            if (auto result = staged->checkOpened(); result.failed())
+            if (auto result = staged->checkWritten(); result.failed())
                 return result;
     }
 
@@ -216,6 +216,10 @@ juce::Result RenderSession::renderTake()
     writer.reset();
     progress.finish();
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / millisecondsPerSecond;
+
+    // A failed write also fails the render; what the file said is the better message.
+    if (auto written = output.checkWritten(); written.failed())
+        return written;
 
     if (rendered.failed())
         return rendered;

@@ -61,7 +61,7 @@ juce::Result StagedFile::failure (const juce::String& reason) const
     return juce::Result::fail ("cannot write " + destination.getFullPathName() + ": " + reason);
 }
 
-juce::Result StagedFile::checkOpened() const
+juce::Result StagedFile::checkWritten() const
 {
     return outcome->hasFailed() ? failure (outcome->failure()) : juce::Result::ok();
 }

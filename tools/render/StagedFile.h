@@ -24,8 +24,9 @@ public:
     // The stream that writes the temporary file; create it once.
     std::unique_ptr<juce::OutputStream> createStream();
 
-    // Whether the temporary file could be created; call after createStream.
-    juce::Result checkOpened() const;
+    // Whether the temporary file could be created and all written so far
+    // reached it; call after createStream.
+    juce::Result checkWritten() const;
 
     // Moves the finished temporary file onto the destination, once the
     // stream is gone and everything it wrote reached the disk.
