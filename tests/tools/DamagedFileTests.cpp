@@ -61,7 +61,7 @@ juce::MemoryBlock midiFile (std::initializer_list<uint8_t> trackEvents, uint32_t
     return { bytes.data(), bytes.size() };
 }
 
-class DamagedFile : public ::testing::Test
+class BadInputFiles : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -144,7 +144,7 @@ const DamagedAudio damagedAudio[] = {
       "is damaged: it holds " },
 };
 
-TEST_F (DamagedFile, DamagedAudioIsRefused)
+TEST_F (BadInputFiles, DamagedAudioIsRefused)
 {
     for (const auto& c : damagedAudio)
     {
@@ -156,7 +156,7 @@ TEST_F (DamagedFile, DamagedAudioIsRefused)
     }
 }
 
-TEST_F (DamagedFile, WholeFilesOfEachFormatStillRender)
+TEST_F (BadInputFiles, WholeFilesOfEachFormatStillRender)
 {
     for (auto kind : { audiofile::Kind::wav, audiofile::Kind::aiff, audiofile::Kind::flac })
     {
@@ -178,7 +178,7 @@ struct DamagedMidi
 
 // The framework's MIDI reader takes these quietly, and MIDI follow then
 // follows nothing.
-TEST_F (DamagedFile, DamagedMidiIsRefused)
+TEST_F (BadInputFiles, DamagedMidiIsRefused)
 {
     const DamagedMidi cases[] = {
         { "running status without a status byte", midiFile ({ 0x00, 0x3c, 0x40, 0x60, 0x3c, 0x00, 0x00, 0xff, 0x2f, 0x00 }),
@@ -207,7 +207,7 @@ TEST_F (DamagedFile, DamagedMidiIsRefused)
     }
 }
 
-TEST_F (DamagedFile, SoundMidiStillRenders)
+TEST_F (BadInputFiles, SoundMidiStillRenders)
 {
     const auto midi = scratch.file ("sound.mid");
     ASSERT_TRUE (writeBytes (midi, midiFile ({ 0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0x90, 0x39, 0x40, 0x83, 0x60, 0x39, 0x00,
@@ -219,7 +219,7 @@ TEST_F (DamagedFile, SoundMidiStillRenders)
 
 // Writing the output over the input would destroy the take, however the
 // two paths are spelt.
-TEST_F (DamagedFile, TheInputIsNeverItsOwnOutput)
+TEST_F (BadInputFiles, TheInputIsNeverItsOwnOutput)
 {
     const auto input = whole (audiofile::Kind::wav);
     ASSERT_TRUE (scratch.file ("sub").createDirectory());
@@ -254,7 +254,7 @@ TEST_F (DamagedFile, TheInputIsNeverItsOwnOutput)
 
 // A disk that fills up while the output is written, up to the very last
 // bytes: the failed write is reported and the earlier render stays.
-TEST_F (DamagedFile, AFullDiskLeavesTheEarlierOutput)
+TEST_F (BadInputFiles, AFullDiskLeavesTheEarlierOutput)
 {
     const auto input = whole (audiofile::Kind::wav);
     const auto output = scratch.file ("out.wav");

@@ -69,7 +69,7 @@ struct WideInput
     bool expectedFloat;
 };
 
-class OutputFiles : public ::testing::Test
+class RenderToolOutputFiles : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -92,7 +92,7 @@ protected:
 // 32-bit integer input comes out as 32-bit integer (the framework's writer
 // makes every 32-bit WAV float), and 64-bit float input, which the
 // framework cannot read, renders as 32-bit float; both at the input's level.
-TEST_F (OutputFiles, WideWavEncodingsRender)
+TEST_F (RenderToolOutputFiles, WideWavEncodingsRender)
 {
     const WideInput inputs[] = {
         { "32-bit integer", 1, 32, 32, false },
@@ -128,7 +128,7 @@ mode_t modeOf (const juce::File& file)
 
 // Replacing an output keeps what the user set up around it: its mode, and
 // a symbolic link stays a link to the file it named, which gets the render.
-TEST_F (OutputFiles, ReplacedOutputKeepsItsModeAndLinks)
+TEST_F (RenderToolOutputFiles, ReplacedOutputKeepsItsModeAndLinks)
 {
     const auto real = scratch.file ("renders").getChildFile ("out.wav");
     ASSERT_TRUE (real.getParentDirectory().createDirectory());

@@ -3,6 +3,7 @@
 #include "WavLayout.h"
 
 #include <FLAC/stream_decoder.h>
+#include <dlfcn.h>
 
 namespace render
 {
@@ -126,25 +127,79 @@ juce::String describe (FLAC__StreamDecoderErrorStatus status)
     return "data the decoder cannot read";
 }
 
+// The system's FLAC decoder, reached through its own library. The framework
+// may carry its own copy of the codec, compiled into the program under the
+// same C names but with other structures, so the names are looked up in the
+// system library alone.
+class SystemFlac
+{
+public:
+    static const SystemFlac& get()
+    {
+        static const SystemFlac library;
+        return library;
+    }
+
+    bool isLoaded() const noexcept { return handle != nullptr && newDecoder != nullptr && deleteDecoder != nullptr && setMd5Checking != nullptr && initFile != nullptr && processToEnd != nullptr && finish != nullptr; }
+
+    decltype (&FLAC__stream_decoder_new) newDecoder = nullptr;
+    decltype (&FLAC__stream_decoder_delete) deleteDecoder = nullptr;
+    decltype (&FLAC__stream_decoder_set_md5_checking) setMd5Checking = nullptr;
+    decltype (&FLAC__stream_decoder_init_file) initFile = nullptr;
+    decltype (&FLAC__stream_decoder_process_until_end_of_stream) processToEnd = nullptr;
+    decltype (&FLAC__stream_decoder_finish) finish = nullptr;
+
+    static constexpr const char* libraryNames[] = { "libFLAC.so.12", "libFLAC.so.8", "libFLAC.so" };
+
+private:
+    SystemFlac()
+    {
+        for (const auto* name : libraryNames)
+            if (handle == nullptr)
+                handle = ::dlopen (name, RTLD_NOW | RTLD_LOCAL);
+
+        if (handle == nullptr)
+            return;
+
+        find (newDecoder, "FLAC__stream_decoder_new");
+        find (deleteDecoder, "FLAC__stream_decoder_delete");
+        find (setMd5Checking, "FLAC__stream_decoder_set_md5_checking");
+        find (initFile, "FLAC__stream_decoder_init_file");
+        find (processToEnd, "FLAC__stream_decoder_process_until_end_of_stream");
+        find (finish, "FLAC__stream_decoder_finish");
+    }
+
+    template <typename Function>
+    void find (Function& function, const char* name)
+    {
+        function = reinterpret_cast<Function> (::dlsym (handle, name));
+    }
+
+    void* handle = nullptr;
+};
+
 juce::Result checkFlac (const juce::File& file, const juce::AudioFormatReader& reader)
 {
     const auto& path = file.getFullPathName();
+    const auto& flac = SystemFlac::get();
+
+    if (! flac.isLoaded())
+        return juce::Result::fail ("cannot check " + path + ": the system's FLAC library (" + SystemFlac::libraryNames[0] + ") is missing");
+
     FlacVerification verification;
-    std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)> decoder (FLAC__stream_decoder_new(),
-                                                                                           &FLAC__stream_decoder_delete);
+    std::unique_ptr<FLAC__StreamDecoder, decltype (flac.deleteDecoder)> decoder (flac.newDecoder(), flac.deleteDecoder);
 
     if (decoder == nullptr)
         return juce::Result::fail ("cannot check " + path + ": no FLAC decoder");
 
-    FLAC__stream_decoder_set_md5_checking (decoder.get(), true);
+    flac.setMd5Checking (decoder.get(), true);
 
-    if (FLAC__stream_decoder_init_file (decoder.get(), path.toRawUTF8(), FlacVerification::countFrame, nullptr,
-                                        FlacVerification::noteDamage, &verification)
+    if (flac.initFile (decoder.get(), path.toRawUTF8(), FlacVerification::countFrame, nullptr, FlacVerification::noteDamage, &verification)
         != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return juce::Result::fail ("cannot read input file: " + path);
 
-    FLAC__stream_decoder_process_until_end_of_stream (decoder.get());
-    const auto checksumMatches = FLAC__stream_decoder_finish (decoder.get()) != 0;
+    flac.processToEnd (decoder.get());
+    const auto checksumMatches = flac.finish (decoder.get()) != 0;
 
     // Damage where the decoded audio ends is the file's end cut off.
     const auto cutShort = verification.decodedSamples < reader.lengthInSamples
