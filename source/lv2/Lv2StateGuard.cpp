@@ -12,6 +12,7 @@
 #include <lv2/state/state.h>
 
 #include <cstring>
+#include <exception>
 
 // The wrapper's own entry point, renamed where it is compiled.
 extern "C" const LV2_Descriptor* vocalynx_framework_lv2_descriptor (uint32_t index);
@@ -51,7 +52,17 @@ LV2_State_Status restoreSoundValues (LV2_Handle instance, LV2_State_Retrieve_Fun
                                      uint32_t flags, const LV2_Feature* const* features)
 {
     HostRetrieval host { retrieve, handle };
-    return frameworkStateInterface()->restore (instance, retrieveSoundValue, &host, flags, features);
+
+    // Nothing may be thrown through the host's C code: a state too large to
+    // decode fails to restore like any other.
+    try
+    {
+        return frameworkStateInterface()->restore (instance, retrieveSoundValue, &host, flags, features);
+    }
+    catch (const std::exception&)
+    {
+        return LV2_STATE_ERR_UNKNOWN;
+    }
 }
 
 const void* extensionData (const char* uri)

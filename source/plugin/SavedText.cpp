@@ -1,5 +1,6 @@
 #include "SavedText.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
@@ -166,6 +167,14 @@ bool isBase64Digit (char c)
     return c >= '+' && c <= 'z';
 }
 
+constexpr size_t hostStateHeaderSize = 8; // magic number, stored length
+constexpr size_t storedLengthOffset = 4;
+
+uint32_t littleEndian32 (const unsigned char* bytes)
+{
+    return (uint32_t) bytes[0] | (uint32_t) bytes[1] << 8 | (uint32_t) bytes[2] << 16 | (uint32_t) bytes[3] << 24;
+}
+
 constexpr size_t longestByteCount = 10; // digits of the largest 32-bit count
 constexpr uint64_t bitsPerDigit = 6;
 constexpr uint64_t bitsPerByte = 8;
@@ -177,6 +186,18 @@ bool isSafeToParse (string_view text)
 {
     const auto read = upToFirstZero (text);
     return isStrictUtf8 (read) && hasNoInstructionInsideTheRoot (read) && nestsNoDeeperThan (read, deepestSavedNesting);
+}
+
+bool isSafeHostState (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= (int) hostStateHeaderSize)
+        return true;
+
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    const auto held = (size_t) sizeInBytes - hostStateHeaderSize;
+    const auto storedLength = (int32_t) littleEndian32 (bytes + storedLengthOffset);
+    const auto length = storedLength < 0 ? 0 : std::min (held, (size_t) storedLength);
+    return isSafeToParse ({ reinterpret_cast<const char*> (bytes) + hostStateHeaderSize, length });
 }
 
 bool hasSoundByteCount (string_view base64Block)

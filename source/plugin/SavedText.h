@@ -12,6 +12,11 @@
 // deeper text would run it out of stack.
 bool isSafeToParse (std::string_view text);
 
+// Whether a host state in the framework's binary layout (magic number,
+// stored length, XML text) holds text that is safe to parse, as far as the
+// framework reads it: at most the stored length of what is there.
+bool isSafeHostState (const void* data, int sizeInBytes);
+
 // Deepest nesting of elements accepted; saved states nest two deep.
 inline constexpr int deepestSavedNesting = 64;
 

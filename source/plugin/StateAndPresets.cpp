@@ -5,8 +5,6 @@
 #include "../engine/MechanicalMode.h"
 
 #include <cmath>
-#include <cstdint>
-#include <string_view>
 
 namespace
 {
@@ -106,17 +104,6 @@ juce::ValueTree treeToRestore (const juce::XmlElement& xml)
     return withoutNaNValues (withFirstOfEachProperty (juce::ValueTree::fromXml (xml)));
 }
 
-// The XML text of a host state, as far as the framework reads it: after the
-// magic number and the stored length, at most that length of what is there.
-std::string_view hostStateText (const void* data, int sizeInBytes)
-{
-    constexpr int headerSize = 8;
-    if (sizeInBytes <= headerSize)
-        return {};
-
-    const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    return { static_cast<const char*> (data) + headerSize, (size_t) juce::jlimit (0, sizeInBytes - headerSize, storedLength) };
-}
 } // namespace
 
 const juce::StringArray& factoryPresetNames()
@@ -138,7 +125,7 @@ void VocalynxProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void VocalynxProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! isSafeToParse (hostStateText (data, sizeInBytes)))
+    if (! isSafeHostState (data, sizeInBytes))
         return;
 
     if (auto xml = getXmlFromBinary (data, sizeInBytes))

@@ -13,11 +13,24 @@ constexpr const char* pluginStateName = "filterState";
 
 constexpr const char* keptAsideSuffix = ".bad";
 
+// Whether the saved plug-in state decodes, and holds text the plug-in's
+// state restore accepts; one it refused would be replaced by the defaults
+// at the next save.
+bool isRestorable (const juce::String& base64Block)
+{
+    if (! hasSoundByteCount (base64Block.toStdString()))
+        return false;
+
+    juce::MemoryBlock state;
+    state.fromBase64Encoding (base64Block);
+    return isSafeHostState (state.getData(), (int) state.getSize());
+}
+
 // Why the text cannot be read, or nothing when it can.
 juce::String problemWith (const juce::String& text)
 {
     if (! isSafeToParse ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }))
-        return "it is not UTF-8 XML of nesting the program reads";
+        return "it is not UTF-8 XML that can be read safely";
 
     const auto xml = juce::parseXML (text);
 
@@ -25,8 +38,7 @@ juce::String problemWith (const juce::String& text)
         return "it is not a settings file";
 
     for (const auto* value : xml->getChildWithTagNameIterator (valueTag))
-        if (value->getStringAttribute (nameAttribute) == pluginStateName
-            && ! hasSoundByteCount (value->getStringAttribute (valueAttribute).toStdString()))
+        if (value->getStringAttribute (nameAttribute) == pluginStateName && ! isRestorable (value->getStringAttribute (valueAttribute)))
             return "its saved plug-in state is damaged";
 
     return {};

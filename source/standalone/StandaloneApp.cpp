@@ -5,7 +5,7 @@
 // card or JACK server sees why nothing is heard; that it answers --help and
 // --version, and explains a missing display, without opening a window; that
 // a settings file it cannot read is kept aside instead of being overwritten;
-// and that SIGTERM and SIGHUP save the settings as quitting does.
+// and that SIGTERM, SIGHUP and SIGINT save the settings as quitting does.
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>

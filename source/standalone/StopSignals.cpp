@@ -8,7 +8,7 @@ namespace
 {
 volatile std::sig_atomic_t stopRequested = 0;
 
-constexpr int noted[] = { SIGTERM, SIGHUP };
+constexpr int noted[] = { SIGTERM, SIGHUP, SIGINT };
 
 void noteStopRequest (int)
 {

@@ -395,9 +395,22 @@ TEST (Standalone, KeepsUnreadableSettingsAside)
     ASSERT_TRUE (display.isOpen());
 
     const auto deep = juce::String::repeatedString ("<a>", 50000) + juce::String::repeatedString ("</a>", 50000);
+
+    // A host state in the framework's layout whose XML nests 50 000 deep.
+    const auto deepState = [&deep] {
+        const auto text = "<?xml version=\"1.0\"?><VOCALYNX>" + deep + "</VOCALYNX>";
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock().toBase64Encoding();
+    }();
     const std::pair<const char*, juce::String> cases[] = {
         { "words, not settings", "my settings, typed by hand" },
         { "nested 50 000 deep", "<?xml version=\"1.0\"?>\n<PROPERTIES>" + deep + "</PROPERTIES>" },
+        { "a plug-in state nested 50 000 deep",
+          "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"filterState\" val=\"" + deepState + "\"/></PROPERTIES>" },
         { "a plug-in state of -1 bytes",
           "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"filterState\" val=\"-1.AAAAAAAA\"/></PROPERTIES>" },
     };

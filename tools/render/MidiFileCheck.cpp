@@ -20,6 +20,9 @@ constexpr uint8_t programChange = 0xc0;
 constexpr uint8_t channelPressure = 0xd0;
 
 // Reads a track's bytes; every failure names the byte it happened at.
+// Running status carries on across meta and system exclusive events, as
+// the framework's reader takes it and as files in the wild rely on; it is
+// only wrong before a track's first channel status byte.
 class TrackReader
 {
 public:
@@ -55,16 +58,12 @@ public:
 
                 if (endReached)
                     return juce::Result::ok();
-
-                runningStatus = 0;
             }
             else if (status == systemExclusive || status == escapedBytes)
             {
                 uint32_t length = 0;
                 if (! readVariableLength (length) || ! skip (length))
                     return failure;
-
-                runningStatus = 0;
             }
             else if (status > systemExclusive)
                 return fail ("a status byte that has no place in a MIDI file", eventStart);
