@@ -104,7 +104,7 @@ struct DamagedAudio
 {
     const char* name;
     audiofile::Kind kind;
-    std::function<juce::MemoryBlock (juce::MemoryBlock)> damage;
+    std::function<juce::MemoryBlock (const juce::MemoryBlock&)> damage;
     const char* message;
 };
 
@@ -113,28 +113,31 @@ struct DamagedAudio
 // frame as silence.
 const DamagedAudio damagedAudio[] = {
     { "a WAV cut to 333 samples", audiofile::Kind::wav,
-      [] (juce::MemoryBlock bytes) { return firstBytes (bytes, offsetOf (bytes, "data") + 8 + 333 * 2); },
+      [] (const juce::MemoryBlock& bytes) { return firstBytes (bytes, offsetOf (bytes, "data") + 8 + 333 * 2); },
       "the header gives 3.40 s (163200 samples) of audio but the file holds 0.01 s (333 samples)" },
-    { "a WAV cut by one sample", audiofile::Kind::wav, [] (juce::MemoryBlock bytes) { return firstBytes (bytes, bytes.getSize() - 2); },
+    { "a WAV cut by one sample", audiofile::Kind::wav, [] (const juce::MemoryBlock& bytes) { return firstBytes (bytes, bytes.getSize() - 2); },
       "but the file holds 3.40 s (163199 samples)" },
     { "a WAV whose data size is 0xFFFFFFF0", audiofile::Kind::wav,
-      [] (juce::MemoryBlock bytes) {
+      [] (const juce::MemoryBlock& whole) {
+          auto bytes = whole;
           putLittleEndian32 (bytes, offsetOf (bytes, "data") + 4, 0xfffffff0u);
           return bytes;
       },
       "is cut short or its header is damaged" },
     { "a WAV whose RIFF size is 10", audiofile::Kind::wav,
-      [] (juce::MemoryBlock bytes) {
+      [] (const juce::MemoryBlock& whole) {
+          auto bytes = whole;
           putLittleEndian32 (bytes, 4, 10);
           return bytes;
       },
       "has a damaged WAV header: its RIFF size ends the file at byte 18" },
-    { "an AIFF cut short", audiofile::Kind::aiff, [] (juce::MemoryBlock bytes) { return firstBytes (bytes, bytes.getSize() / 3); },
+    { "an AIFF cut short", audiofile::Kind::aiff, [] (const juce::MemoryBlock& bytes) { return firstBytes (bytes, bytes.getSize() / 3); },
       "is cut short or its header is damaged" },
-    { "a FLAC cut short", audiofile::Kind::flac, [] (juce::MemoryBlock bytes) { return firstBytes (bytes, bytes.getSize() / 3); },
+    { "a FLAC cut short", audiofile::Kind::flac, [] (const juce::MemoryBlock& bytes) { return firstBytes (bytes, bytes.getSize() / 3); },
       "is cut short or its header is damaged" },
     { "a FLAC with 50 flipped bytes", audiofile::Kind::flac,
-      [] (juce::MemoryBlock bytes) {
+      [] (const juce::MemoryBlock& whole) {
+          auto bytes = whole;
           std::mt19937 random (19);
           std::uniform_int_distribution<size_t> place (bytes.getSize() / 4, bytes.getSize() - 1);
           for (int i = 0; i < 50; ++i)

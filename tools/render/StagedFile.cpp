@@ -30,7 +30,7 @@ void takeOverAttributes (const juce::File& replaced, const juce::File& replaceme
     if (::stat (replaced.getFullPathName().toRawUTF8(), &existing) != 0)
         return;
 
-    const auto path = replacement.getFullPathName();
+    const auto& path = replacement.getFullPathName();
     // A user may replace a file that someone else owns; it then keeps the
     // user as owner, as any program that writes the file anew would.
     (void) ::chown (path.toRawUTF8(), existing.st_uid, existing.st_gid);
