@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (hasSoundByteCount (text))
     {
         juce::MemoryBlock block;
-        block.fromBase64Encoding (juce::String (juce::CharPointer_UTF8 (text.data()), text.size()));
+        block.fromBase64Encoding (juce::String (text.data(), text.size()));
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
