@@ -18,9 +18,7 @@ void noteStopRequest (int)
 
 void install()
 {
-    struct sigaction action
-    {
-    };
+    struct sigaction action = {};
     action.sa_handler = noteStopRequest;
     sigemptyset (&action.sa_mask);
 

@@ -119,9 +119,7 @@ TEST_F (RenderToolOutputFiles, WideWavEncodingsRender)
 
 mode_t modeOf (const juce::File& file)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     ::stat (file.getFullPathName().toRawUTF8(), &info);
     return info.st_mode & 07777;
 }

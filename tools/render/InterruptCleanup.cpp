@@ -43,9 +43,7 @@ void installHandlersOnce()
         stack.ss_size = handlerStack.size();
         sigaltstack (&stack, nullptr);
 
-        struct sigaction action
-        {
-        };
+        struct sigaction action = {};
         action.sa_handler = removeFilesAndStop;
         action.sa_flags = SA_ONSTACK;
         sigemptyset (&action.sa_mask);

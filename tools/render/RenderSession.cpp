@@ -9,6 +9,7 @@
 #include "StagedFile.h"
 
 #include <iostream>
+#include <optional>
 #include <sys/stat.h>
 
 namespace render
@@ -57,14 +58,22 @@ juce::Result writeReport (const PitchReport& report, StagedStream& csv, StagedSt
     return juce::Result::ok();
 }
 
+// The device and inode of an existing file.
+std::optional<std::pair<dev_t, ino_t>> identityOf (const juce::File& file)
+{
+    struct stat info = {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return std::nullopt;
+
+    return std::make_pair (info.st_dev, info.st_ino);
+}
+
 // Whether both name one existing file, through whatever links or paths.
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
-    struct stat first
-    {
-    }, second {};
-    return ::stat (a.getFullPathName().toRawUTF8(), &first) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0
-           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    const auto first = identityOf (a);
+    return first.has_value() && first == identityOf (b);
 }
 
 juce::File reportFile (const juce::File& prefix, const char* extension)

@@ -23,9 +23,7 @@ juce::File followLinks (juce::File file)
 // The mode and owner of the file being replaced go to its replacement.
 void takeOverAttributes (const juce::File& replaced, const juce::File& replacement)
 {
-    struct stat existing
-    {
-    };
+    struct stat existing = {};
 
     if (::stat (replaced.getFullPathName().toRawUTF8(), &existing) != 0)
         return;
