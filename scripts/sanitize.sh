@@ -86,8 +86,8 @@ fuzz_one() {
 
 # The targets run side by side, one per core, and each log is shown at the end.
 run_fuzzers() {
-    local targets=(VocalynxStateFuzzer VocalynxPresetFileFuzzer)
-    local kinds=(state preset)
+    local targets=(VocalynxStateFuzzer VocalynxPresetFileFuzzer VocalynxLv2StateStringFuzzer)
+    local kinds=(state preset lv2-state)
     local status=() pids=() failed=0
 
     for i in "${!targets[@]}"; do

@@ -18,6 +18,7 @@ packages=(
     liblilv-dev
     libsndfile1-dev
     libsamplerate0-dev
+    libflac-dev
     libasound2-dev
     libjack-jackd2-dev
     fonts-dejavu-core

@@ -1,10 +1,10 @@
 #include "VocalynxProcessor.h"
 
+#include "SavedText.h"
+
 #include "../engine/MechanicalMode.h"
 
 #include <cmath>
-#include <cstdint>
-#include <string_view>
 
 namespace
 {
@@ -104,92 +104,6 @@ juce::ValueTree treeToRestore (const juce::XmlElement& xml)
     return withoutNaNValues (withFirstOfEachProperty (juce::ValueTree::fromXml (xml)));
 }
 
-// A UTF-8 sequence as the standard allows it after its first byte: how many
-// bytes it has in all (0: no sequence starts so), and the range of its second
-// byte, which rules out overlong forms, surrogates and code points above
-// U+10FFFF.
-struct Utf8Sequence
-{
-    int length;
-    uint8_t secondLowest, secondHighest;
-};
-
-Utf8Sequence utf8SequenceFrom (uint8_t first)
-{
-    if (first < 0x80)
-        return { 1, 0, 0 };
-    if (first >= 0xc2 && first <= 0xdf)
-        return { 2, 0x80, 0xbf };
-    if (first == 0xe0)
-        return { 3, 0xa0, 0xbf };
-    if (first == 0xed)
-        return { 3, 0x80, 0x9f };
-    if (first >= 0xe1 && first <= 0xef)
-        return { 3, 0x80, 0xbf };
-    if (first == 0xf0)
-        return { 4, 0x90, 0xbf };
-    if (first >= 0xf1 && first <= 0xf3)
-        return { 4, 0x80, 0xbf };
-    if (first == 0xf4)
-        return { 4, 0x80, 0x8f };
-    return { 0, 0, 0 };
-}
-
-// Whether text up to its first 0 byte, where the framework stops reading, is
-// strict UTF-8. The framework's own check lets overlong forms through, which
-// it then writes back otherwise than it read them.
-bool isStrictUtf8 (std::string_view text)
-{
-    for (size_t i = 0; i < text.size() && text[i] != 0;)
-    {
-        const auto sequence = utf8SequenceFrom ((uint8_t) text[i]);
-        if (sequence.length == 0 || text.size() - i < (size_t) sequence.length)
-            return false;
-
-        for (int k = 1; k < sequence.length; ++k)
-        {
-            const auto byte = (uint8_t) text[i + (size_t) k];
-            const auto lowest = k == 1 ? sequence.secondLowest : (uint8_t) 0x80;
-            const auto highest = k == 1 ? sequence.secondHighest : (uint8_t) 0xbf;
-            if (byte < lowest || byte > highest)
-                return false;
-        }
-
-        i += (size_t) sequence.length;
-    }
-
-    return true;
-}
-
-// Text the framework's XML parser cannot be trusted with is refused before
-// it is parsed. The parser steps over malformed UTF-8 sequences, past the end
-// of the text when one comes last, and it never returns from a processing
-// instruction followed by text inside an element, as in "<a><?x?>b</a>".
-// Saved states are UTF-8 and hold no processing instruction but the
-// declaration in front of the root element.
-bool isSafeToParse (std::string_view text)
-{
-    if (! isStrictUtf8 (text))
-        return false;
-
-    for (auto start = text.find ('<'); start != std::string_view::npos; start = text.find ('<', start + 1))
-        if (start + 1 < text.size() && text[start + 1] != '?' && text[start + 1] != '!')
-            return text.find ("<?", start) == std::string_view::npos;
-
-    return true;
-}
-
-// The XML text of a host state, as far as the framework reads it: after the
-// magic number and the stored length, at most that length of what is there.
-std::string_view hostStateText (const void* data, int sizeInBytes)
-{
-    constexpr int headerSize = 8;
-    if (sizeInBytes <= headerSize)
-        return {};
-
-    const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    return { static_cast<const char*> (data) + headerSize, (size_t) juce::jlimit (0, sizeInBytes - headerSize, storedLength) };
-}
 } // namespace
 
 const juce::StringArray& factoryPresetNames()
@@ -211,7 +125,7 @@ void VocalynxProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void VocalynxProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! isSafeToParse (hostStateText (data, sizeInBytes)))
+    if (! isSafeHostState (data, sizeInBytes))
         return;
 
     if (auto xml = getXmlFromBinary (data, sizeInBytes))

@@ -1,5 +1,7 @@
 #include "support/ProcessorChecks.h"
 
+#include <plugin/SavedText.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,6 +86,28 @@ const std::vector<Route>& routes()
 float mixOf (VocalynxProcessor& processor)
 {
     return processor.apvts.getRawParameterValue ("mix")->load();
+}
+
+std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+    result.reserve (text.size() * (size_t) times);
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+// A state whose mix is 10, with elements nested the given number of levels
+// below the root beside it, opened and closed by the texts given.
+std::string stateNesting (int levels, const std::string& open = "<a>", const std::string& close = "</a>")
+{
+    return std::string (declaration) + "<VOCALYNX><PARAM id=\"mix\" value=\"10.0\"/>" + repeated (open, levels)
+           + repeated (close, levels) + "</VOCALYNX>";
+}
+
+std::string textOf (const juce::File& file)
+{
+    return file.loadFileAsString().toStdString();
 }
 } // namespace
 
@@ -246,5 +270,94 @@ TEST (FuzzFindings, RestoredStatesSaveAsTheyRun)
             EXPECT_NEAR (mixOf (processor), c.mix, plainTolerance) << route.name << ": " << c.name;
             EXPECT_EQ (processor.apvts.getRawParameterValue ("drive")->load(), 0.0f) << route.name << ": " << c.name;
             EXPECT_EQ (checks::roundTripProblem (processor), juce::String()) << route.name << ": " << c.name;
+        }
+}
+
+// The LV2 seeds are the host-state seeds as the framework's wrapper stores
+// them in a session: a byte count, a dot and the framework's base-64 text.
+TEST (FuzzCorpus, Lv2StateSeedsAreTheHostStateSeeds)
+{
+    const auto seeds = filesIn ("corpus/lv2-state");
+    ASSERT_FALSE (seeds.isEmpty());
+
+    for (const auto& seed : seeds)
+    {
+        SCOPED_TRACE (seed.getFileName().toStdString());
+        const auto text = textOf (seed);
+        EXPECT_TRUE (hasSoundByteCount (text));
+
+        juce::MemoryBlock decoded;
+        ASSERT_TRUE (decoded.fromBase64Encoding (juce::String (text)));
+        EXPECT_TRUE (decoded == contentOf (fuzzFolder ("corpus/state").getChildFile (seed.getFileNameWithoutExtension() + ".state")));
+    }
+}
+
+// The framework's decoder allocates the byte count in front of the text
+// before it reads the text: a negative count, or one beyond 2^31, throws
+// std::bad_alloc out of the host's state restore. Only counts the text can
+// fill pass.
+TEST (FuzzFindings, Lv2StateStringsClaimNoMoreBytesThanTheyHold)
+{
+    const auto findings = filesIn ("regressions/lv2-state");
+    ASSERT_FALSE (findings.isEmpty());
+
+    for (const auto& finding : findings)
+        EXPECT_FALSE (hasSoundByteCount (textOf (finding))) << finding.getFileName();
+
+    struct Case
+    {
+        std::string_view text;
+        bool sound;
+    };
+
+    const Case cases[] = {
+        { "-1.", false },
+        { "4294967295.AAAA", false },
+        { "4.AAAAAA", true },
+        { "5.AAAAAA", true },
+        { "6.AAAAAA", false },
+        { "+4.AAAAAA", false },
+        { " 4.AAAAAA", false },
+        { ".AAAA", false },
+        { "12345678901.A", false },
+        { "0.", true },
+        { "no dot at all", true },
+        { std::string_view ("3.AA\0AAAA", 9), false }, // the framework reads up to the 0 byte
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (hasSoundByteCount (c.text), c.sound) << c.text;
+}
+
+// The framework's XML parser recurses once per level of nesting; some
+// 50 000 levels (150 KB of text) overflow the stack of a host's thread. Text
+// nested deeper than any saved state is refused before it is parsed, and
+// markup inside quotes or comments neither hides levels nor adds them.
+TEST (FuzzFindings, DeeplyNestedTextIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+
+    const std::vector<Case> cases {
+        { "50 000 levels", stateNesting (50000), false },
+        { "just beyond the deepest accepted", stateNesting (deepestSavedNesting), false },
+        { "as deep as accepted", stateNesting (deepestSavedNesting - 2), true },
+        { "levels with a quoted closing", stateNesting (50000, "<a t=\"/>\">"), false },
+        { "levels with a quoted end of tag", stateNesting (50000, "<a t='>'>"), false },
+        { "levels with closings inside comments", stateNesting (50000, "<a><!-- </a></a> -->"), false },
+        { "empty elements side by side", stateNesting (5000, "<a/>", ""), true },
+        { "a document type", std::string (declaration) + "<!DOCTYPE x><VOCALYNX><PARAM id=\"mix\" value=\"10.0\"/></VOCALYNX>", false },
+    };
+
+    for (const auto& route : routes())
+        for (const auto& c : cases)
+        {
+            VocalynxProcessor processor;
+            route.restore (processor, c.text);
+            EXPECT_NEAR (mixOf (processor), c.accepted ? 10.0f : 100.0f, plainTolerance) << route.name << ": " << c.name;
         }
 }

@@ -528,3 +528,47 @@ TEST_F (Lv2Plugin, AMonoFeedOnTheLeftInputKeepsItsLevel)
     for (size_t side = 0; side < 2; ++side)
         EXPECT_NEAR (analysis::toDecibels (leftOnly[side] / bothInputs[side]), 0.0, 0.5) << "output side " << side;
 }
+
+// The state string as a damaged session may hand it back: the byte count in
+// front of the text replaced. The framework's wrapper allocates that count
+// before it reads the text, so a negative or huge one threw std::bad_alloc
+// out of the restore and ended the host; now the restore is refused and
+// the plug-in keeps its state.
+TEST_F (Lv2Plugin, StateStringsClaimingImpossibleByteCountsChangeNothing)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    instance->setParameter (parameterUri ("mix"), 37);
+    instance->processSilence (blockSize, blockSize);
+
+    const auto saved = instance->saveState();
+    const auto key = saved.find ("StateString");
+    ASSERT_NE (key, std::string::npos) << saved;
+    const auto countStart = saved.find ('"', key) + 1;
+    const auto countEnd = saved.find ('.', countStart);
+    ASSERT_NE (countEnd, std::string::npos);
+
+    for (const char* count : { "-1", "4294967295", "2147483647" })
+    {
+        SCOPED_TRACE (count);
+        auto damaged = saved;
+        damaged.replace (countStart, countEnd - countStart, count);
+
+        auto other = instantiate();
+        ASSERT_NE (other, nullptr);
+        other->setParameter (parameterUri ("mix"), 12);
+        other->processSilence (blockSize, blockSize);
+
+        const auto before = other->saveState();
+        other->restoreState (damaged);
+        other->processSilence (blockSize, blockSize);
+        EXPECT_EQ (other->saveState(), before);
+        EXPECT_FALSE (other->reportedValue (parameterUri ("mix")).has_value()) << "the plug-in reported a changed mix";
+
+        ASSERT_TRUE (other->restoreState (saved));
+        other->processSilence (blockSize, blockSize);
+        const auto restored = other->reportedValue (parameterUri ("mix"));
+        ASSERT_TRUE (restored.has_value()) << "a sound state still restores";
+        EXPECT_NEAR (*restored, 37.0f, 1e-3f);
+    }
+}

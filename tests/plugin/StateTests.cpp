@@ -1,3 +1,5 @@
+#include "support/ScratchFolder.h"
+
 #include <plugin/VocalynxProcessor.h>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,14 @@ juce::MemoryBlock bytes (std::initializer_list<uint8_t> values)
     return block;
 }
 
+// A state of the plug-in's type with elements nested the given number of
+// levels below its root.
+juce::String deeplyNested (const juce::String& root, int levels)
+{
+    return "<?xml version=\"1.0\"?>\n<" + root + ">" + juce::String::repeatedString ("<a>", levels)
+           + juce::String::repeatedString ("</a>", levels) + "</" + root + ">";
+}
+
 // A processor whose parameters all differ from their defaults somewhere.
 void makeDistinctive (VocalynxProcessor& processor)
 {
@@ -57,13 +67,6 @@ void makeDistinctive (VocalynxProcessor& processor)
     processor.setParameterPlain ("harm2Pan", -20);
 }
 
-struct TempFolder
-{
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("vocalynx-state-test", "");
-};
 } // namespace
 
 TEST (HostState, HasTheBinaryXmlLayout)
@@ -180,8 +183,8 @@ TEST (HostState, LengthBeyondTheDataIsCutToWhatIsPresent)
 
 TEST (PresetFiles, SaveAndLoadInterchangeablyWithHostState)
 {
-    TempFolder temp;
-    const auto file = temp.folder.getChildFile ("take1.vlynx");
+    ScratchFolder temp;
+    const auto file = temp.file ("take1.vlynx");
 
     VocalynxProcessor source;
     makeDistinctive (source);
@@ -203,7 +206,7 @@ TEST (PresetFiles, SaveAndLoadInterchangeablyWithHostState)
 
     const auto hostBlock = stateOf (source);
     const auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize());
-    const auto fromHostFile = temp.folder.getChildFile ("from-host.vlynx");
+    const auto fromHostFile = temp.file ("from-host.vlynx");
     ASSERT_TRUE (hostXml->writeTo (fromHostFile));
     VocalynxProcessor loaded;
     EXPECT_TRUE (loaded.loadPresetFile (fromHostFile));
@@ -212,14 +215,16 @@ TEST (PresetFiles, SaveAndLoadInterchangeablyWithHostState)
 
 TEST (PresetFiles, BadFilesChangeNothing)
 {
-    TempFolder temp;
-    const auto notXml = temp.folder.getChildFile ("notxml.vlynx");
+    ScratchFolder temp;
+    const auto notXml = temp.file ("notxml.vlynx");
     notXml.replaceWithText ("just some words");
-    const auto otherRoot = temp.folder.getChildFile ("other.vlynx");
+    const auto otherRoot = temp.file ("other.vlynx");
     otherRoot.replaceWithText ("<?xml version=\"1.0\"?>\n<SOMETHING><PARAM id=\"mix\" value=\"3\"/></SOMETHING>");
-    const auto missing = temp.folder.getChildFile ("missing.vlynx");
+    const auto missing = temp.file ("missing.vlynx");
+    const auto deep = temp.file ("deep.vlynx");
+    deep.replaceWithText (deeplyNested ("VOCALYNX", 50000));
 
-    for (const auto& file : { notXml, otherRoot, missing })
+    for (const auto& file : { notXml, otherRoot, missing, deep })
     {
         VocalynxProcessor processor;
         makeDistinctive (processor);
@@ -343,5 +348,20 @@ TEST (SetParameterPlain, SnapsToTheRangeAndIgnoresUnknownIds)
 
     const auto before = allValues (processor);
     processor.setParameterPlain ("noSuchParameter", 1.0f);
+    EXPECT_EQ (allValues (processor), before);
+}
+
+// The framework's parser recurses once per level of nesting, so such a state
+// from a damaged session would overflow the host's stack; it is refused and
+// the plug-in keeps what it had.
+TEST (HostState, DeeplyNestedStateChangesNothing)
+{
+    const auto text = deeplyNested ("VOCALYNX", 50000);
+    const auto block = hostState (text, (uint32_t) text.getNumBytesAsUTF8());
+
+    VocalynxProcessor processor;
+    makeDistinctive (processor);
+    const auto before = allValues (processor);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (allValues (processor), before);
 }

@@ -1,4 +1,5 @@
 #include "host/ScreenCapture.h"
+#include "support/ScratchFolder.h"
 
 #include <editor/VocalynxEditor.h>
 #include <plugin/VocalynxProcessor.h>
@@ -10,6 +11,7 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <optional>
 #include <spawn.h>
@@ -27,16 +29,25 @@ constexpr int closingSeconds = 10;
 
 // The stand-alone program started as a user starts it, with its own home
 // folder (its settings go to ~/.config) in a process group of its own, so
-// that the test can tell whether anything it started is still running.
+// that the test can tell whether anything it started is still running. Its
+// standard output and error go to files in the home folder.
 class StandaloneProcess
 {
 public:
-    explicit StandaloneProcess (const juce::File& home)
+    enum class Display
+    {
+        inherited,
+        none
+    };
+
+    explicit StandaloneProcess (const juce::File& homeFolder, std::vector<std::string> options = {}, Display display = Display::inherited)
+        : home (homeFolder)
     {
         const auto homeVariable = "HOME=" + home.getFullPathName().toStdString();
         std::vector<std::string> environment { homeVariable };
         for (char** variable = environ; *variable != nullptr; ++variable)
-            if (std::strncmp (*variable, "HOME=", 5) != 0 && std::strncmp (*variable, "JACK_", 5) != 0)
+            if (std::strncmp (*variable, "HOME=", 5) != 0 && std::strncmp (*variable, "JACK_", 5) != 0
+                && (display == Display::inherited || std::strncmp (*variable, "DISPLAY=", 8) != 0))
                 environment.emplace_back (*variable);
 
         std::vector<char*> environmentPointers;
@@ -45,17 +56,34 @@ public:
             environmentPointers.push_back (variable.data());
         environmentPointers.push_back (nullptr);
 
-        std::string program = VOCALYNX_STANDALONE_PROGRAM;
-        char* arguments[] = { program.data(), nullptr };
+        std::vector<std::string> words { VOCALYNX_STANDALONE_PROGRAM };
+        words.insert (words.end(), options.begin(), options.end());
+        std::vector<char*> arguments;
+        arguments.reserve (words.size() + 1);
+        for (auto& word : words)
+            arguments.push_back (word.data());
+        arguments.push_back (nullptr);
+
+        const auto outPath = outFile().getFullPathName().toStdString();
+        const auto errPath = errFile().getFullPathName().toStdString();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
         posix_spawnattr_t attributes;
         posix_spawnattr_init (&attributes);
         posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup (&attributes, 0);
-        if (posix_spawn (&pid, program.c_str(), nullptr, &attributes, arguments, environmentPointers.data()) != 0)
+        if (posix_spawn (&pid, arguments[0], &actions, &attributes, arguments.data(), environmentPointers.data()) != 0)
             pid = -1;
         posix_spawnattr_destroy (&attributes);
+        posix_spawn_file_actions_destroy (&actions);
     }
+
+    std::string out() const { return outFile().loadFileAsString().toStdString(); }
+    std::string err() const { return errFile().loadFileAsString().toStdString(); }
+    void sendSignal (int signalNumber) const { kill (pid, signalNumber); }
 
     ~StandaloneProcess()
     {
@@ -85,6 +113,10 @@ public:
     bool anythingLeftRunning() const { return kill (-pid, 0) == 0; }
 
 private:
+    juce::File outFile() const { return home.getChildFile ("standalone-out.txt"); }
+    juce::File errFile() const { return home.getChildFile ("standalone-err.txt"); }
+
+    juce::File home;
     pid_t pid = -1;
     std::optional<int> exitStatus;
 };
@@ -265,10 +297,8 @@ TEST (Standalone, OpensWithoutAnAudioDeviceSaysSoAndClosesCleanly)
     XDisplay display;
     ASSERT_TRUE (display.isOpen());
 
-    juce::TemporaryFile home;
-    ASSERT_TRUE (home.getFile().createDirectory());
-
-    StandaloneProcess program (home.getFile());
+    ScratchFolder home;
+    StandaloneProcess program (home.folder());
     ASSERT_TRUE (program.started()) << VOCALYNX_STANDALONE_PROGRAM;
 
     const auto window = display.waitForWindowTitled ("Vocalynx", startupSeconds);
@@ -296,5 +326,135 @@ TEST (Standalone, OpensWithoutAnAudioDeviceSaysSoAndClosesCleanly)
     const auto status = program.waitForExit (closingSeconds);
     ASSERT_TRUE (status.has_value()) << "the program did not end when its window was closed";
     EXPECT_EQ (*status, 0);
+    EXPECT_FALSE (program.anythingLeftRunning());
+}
+
+// Without a display the program cannot show its window; it says so in one
+// line instead of crashing, and what needs no window works anyway.
+TEST (Standalone, AnswersWithoutADisplay)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+        int exitStatus;
+        const char* onOutput;
+        const char* onError;
+    };
+
+    const Case cases[] = {
+        { "--help", { "--help" }, 0, "Usage: vocalynx [--help | --version]", "" },
+        { "--version", { "--version" }, 0, "Vocalynx 1.0.0\n", "" },
+        { "a plain start", {}, 1, "", "Vocalynx: cannot open the X display (DISPLAY is not set); the stand-alone program needs a graphical session\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScratchFolder home;
+        StandaloneProcess program (home.folder(), c.options, StandaloneProcess::Display::none);
+        ASSERT_TRUE (program.started());
+
+        const auto status = program.waitForExit (closingSeconds);
+        ASSERT_TRUE (status.has_value()) << "the program did not end";
+        EXPECT_EQ (*status, c.exitStatus);
+        EXPECT_NE (program.out().find (c.onOutput), std::string::npos) << program.out();
+        EXPECT_EQ (program.err(), c.onError);
+        EXPECT_FALSE (home.file (".config").exists()) << "settings were written";
+    }
+}
+
+namespace
+{
+juce::File settingsFileIn (const ScratchFolder& home)
+{
+    return home.file (".config").getChildFile ("Vocalynx.settings");
+}
+
+// Starts the program in the home folder, waits for its window and closes it.
+void startAndClose (XDisplay& display, StandaloneProcess& program)
+{
+    ASSERT_TRUE (program.started());
+    const auto window = display.waitForWindowTitled ("Vocalynx", startupSeconds);
+    ASSERT_TRUE (window.has_value()) << "no window appeared";
+    display.askToClose (window->window);
+    const auto status = program.waitForExit (closingSeconds);
+    ASSERT_TRUE (status.has_value()) << "the program did not end when its window was closed";
+    EXPECT_EQ (*status, 0);
+}
+} // namespace
+
+// A settings file the program cannot read would be replaced by defaults at
+// the next save; it is kept aside whole and the program says where.
+TEST (Standalone, KeepsUnreadableSettingsAside)
+{
+    if (! ScreenCapture::displayAvailable())
+        GTEST_SKIP() << "no X display; this test runs under xvfb-run";
+
+    XDisplay display;
+    ASSERT_TRUE (display.isOpen());
+
+    const auto deep = juce::String::repeatedString ("<a>", 50000) + juce::String::repeatedString ("</a>", 50000);
+
+    // A host state in the framework's layout whose XML nests 50 000 deep.
+    const auto deepState = [&deep] {
+        const auto text = "<?xml version=\"1.0\"?><VOCALYNX>" + deep + "</VOCALYNX>";
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock().toBase64Encoding();
+    }();
+    const std::pair<const char*, juce::String> cases[] = {
+        { "words, not settings", "my settings, typed by hand" },
+        { "nested 50 000 deep", "<?xml version=\"1.0\"?>\n<PROPERTIES>" + deep + "</PROPERTIES>" },
+        { "a plug-in state nested 50 000 deep",
+          "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"filterState\" val=\"" + deepState + "\"/></PROPERTIES>" },
+        { "a plug-in state of -1 bytes",
+          "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"filterState\" val=\"-1.AAAAAAAA\"/></PROPERTIES>" },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        ScratchFolder home;
+        const auto settings = settingsFileIn (home);
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText (text));
+        const auto written = settings.loadFileAsString();
+
+        StandaloneProcess program (home.folder());
+        startAndClose (display, program);
+
+        const auto keptAside = settings.getSiblingFile ("Vocalynx.settings.bad");
+        EXPECT_EQ (keptAside.loadFileAsString(), written);
+        EXPECT_NE (program.err().find ("the settings file " + settings.getFullPathName().toStdString() + " cannot be read"), std::string::npos)
+            << program.err();
+        EXPECT_NE (program.err().find ("it is kept as " + keptAside.getFullPathName().toStdString()), std::string::npos) << program.err();
+        EXPECT_TRUE (settings.loadFileAsString().contains ("filterState")) << "the program saved no settings of its own";
+    }
+}
+
+// SIGTERM, as a session's end or a service manager sends it, saves the
+// plug-in's state as closing the window does.
+TEST (Standalone, SavesOnSigterm)
+{
+    if (! ScreenCapture::displayAvailable())
+        GTEST_SKIP() << "no X display; this test runs under xvfb-run";
+
+    XDisplay display;
+    ASSERT_TRUE (display.isOpen());
+
+    ScratchFolder home;
+    StandaloneProcess program (home.folder());
+    ASSERT_TRUE (program.started());
+    ASSERT_TRUE (display.waitForWindowTitled ("Vocalynx", startupSeconds).has_value()) << "no window appeared";
+
+    program.sendSignal (SIGTERM);
+    const auto status = program.waitForExit (closingSeconds);
+    ASSERT_TRUE (status.has_value()) << "the program did not end on SIGTERM";
+    EXPECT_EQ (*status, 0);
+    EXPECT_TRUE (settingsFileIn (home).loadFileAsString().contains ("name=\"filterState\"")) << "no plug-in state was saved";
     EXPECT_FALSE (program.anythingLeftRunning());
 }

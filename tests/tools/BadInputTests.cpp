@@ -1,5 +1,5 @@
 #include "AudioFileIO.h"
-#include "ScratchFolder.h"
+#include "support/ScratchFolder.h"
 #include "TestTakes.h"
 #include "ToolProcess.h"
 
@@ -218,6 +218,16 @@ TEST_P (InterruptedRender, LeavesNeitherAPartialOutputNorItsTemporaryFile)
     EXPECT_FALSE (hasTemporaryFiles (scratch.names())) << scratch.names().joinIntoString (", ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P (Signals, InterruptedRender, ::testing::Values (SIGINT, SIGTERM),
-                          [] (const ::testing::TestParamInfo<int>& signal) { return signal.param == SIGINT ? "Interrupt" : "Terminate"; });
+// Besides the stops from outside, the crashes the program can still clean
+// up after: a fault, and an abort such as an uncaught exception ends in.
+INSTANTIATE_TEST_SUITE_P (Signals, InterruptedRender, ::testing::Values (SIGINT, SIGTERM, SIGSEGV, SIGABRT),
+                          [] (const ::testing::TestParamInfo<int>& signal) {
+                              switch (signal.param)
+                              {
+                                  case SIGINT: return "Interrupt";
+                                  case SIGTERM: return "Terminate";
+                                  case SIGSEGV: return "Fault";
+                                  default: return "Abort";
+                              }
+                          });
 } // namespace

@@ -1,6 +1,6 @@
 #include "AudioFileIO.h"
 #include "PitchMeter.h"
-#include "ScratchFolder.h"
+#include "support/ScratchFolder.h"
 #include "TestTakes.h"
 #include "ToolProcess.h"
 

@@ -1,8 +1,9 @@
 #include "ToolProcess.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <csignal>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,24 @@ int ToolProcess::Outcome::errorLineCount() const
 ToolProcess::Outcome ToolProcess::run (const std::vector<std::string>& arguments)
 {
     ToolProcess process (arguments);
+    return process.wait();
+}
+
+ToolProcess::Outcome ToolProcess::runOnAFullingDisk (const std::vector<std::string>& arguments, juce::int64 largestFileBytes)
+{
+    // The child takes over the limit and the ignored SIGXFSZ, which would
+    // otherwise end it at the first write beyond the limit.
+    rlimit saved {};
+    ::getrlimit (RLIMIT_FSIZE, &saved);
+    auto limited = saved;
+    limited.rlim_cur = (rlim_t) largestFileBytes;
+
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    ::setrlimit (RLIMIT_FSIZE, &limited);
+    ToolProcess process (arguments);
+    ::setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
+
     return process.wait();
 }
 
@@ -76,8 +95,10 @@ ToolProcess::Outcome ToolProcess::wait()
         return outcome;
 
     int status = 0;
-    ::waitpid (pid, &status, 0);
+    rusage usage {};
+    ::wait4 (pid, &status, 0, &usage);
     finished = true;
+    outcome.peakMemoryKiB = usage.ru_maxrss;
 
     if (WIFEXITED (status))
         outcome.exitCode = WEXITSTATUS (status);

@@ -17,12 +17,17 @@ public:
         int signal = 0;    // the ending signal, 0 for a normal exit
         std::string out;
         std::string err;
+        long peakMemoryKiB = 0; // the largest resident set the tool had
 
         int errorLineCount() const;
     };
 
     // Runs to the end.
     static Outcome run (const std::vector<std::string>& arguments);
+
+    // Runs to the end with the files it writes limited to the given size, as
+    // on a disk that fills up: a write beyond the limit fails with EFBIG.
+    static Outcome runOnAFullingDisk (const std::vector<std::string>& arguments, juce::int64 largestFileBytes);
 
     // Starts the tool and returns at once; finish with wait().
     explicit ToolProcess (const std::vector<std::string>& arguments);

@@ -1,5 +1,7 @@
 #include "AudioFileFormats.h"
 #include "AudioWriter.h"
+#include "InputChecks.h"
+#include "WideWavFormats.h"
 
 namespace render
 {
@@ -29,6 +31,13 @@ bool hasExtensionOf (const juce::File& file, juce::AudioFormat& format)
 {
     return format.getFileExtensions().contains (file.getFileExtension(), true);
 }
+
+// The framework writes 32-bit WAV as float only.
+bool needsInt32Wav (const OutputEncoding& encoding)
+{
+    return encoding.integerSamples && encoding.bitsPerSample == floatBitDepth
+           && encoding.format->getFormatName() == juce::WavAudioFormat().getFormatName();
+}
 } // namespace
 
 AudioFileFormats::AudioFileFormats()
@@ -53,10 +62,18 @@ juce::Result AudioFileFormats::openForReading (const juce::File& file, std::uniq
     if (! stream->openedOk())
         return juce::Result::fail ("cannot read input file: " + path);
 
-    reader.reset (manager.createReaderFor (std::move (stream)));
+    reader.reset (manager.createReaderFor (std::make_unique<juce::FileInputStream> (file)));
 
     if (reader == nullptr)
+        reader = createFloat64WavReader (std::move (stream));
+
+    if (reader == nullptr)
+    {
+        if (auto damaged = checkUnreadableInput (file); damaged.failed())
+            return damaged;
+
         return juce::Result::fail ("not a WAV, AIFF or FLAC audio file: " + path);
+    }
 
     if (reader->numChannels != 1 && reader->numChannels != 2)
         return juce::Result::fail (path + " has " + juce::String (reader->numChannels)
@@ -66,16 +83,16 @@ juce::Result AudioFileFormats::openForReading (const juce::File& file, std::uniq
         return juce::Result::fail (path + " has a sample rate of " + juce::String (reader->sampleRate) + " Hz; supported rates are "
                                    + juce::String (lowestSampleRate) + " to " + juce::String (highestSampleRate) + " Hz");
 
-    return juce::Result::ok();
+    return checkWholeInput (file, *reader);
 }
 
 juce::Result AudioFileFormats::chooseEncoding (const juce::AudioFormatReader& input, bool floatOutput, const juce::File& output,
                                                OutputEncoding& encoding)
 {
     if (floatOutput)
-        encoding = { &wav(), floatBitDepth };
+        encoding = { &wav(), floatBitDepth, false };
     else if (auto* format = formatNamed (input.getFormatName()))
-        encoding = { format, supportedBitDepth (*format, (int) input.bitsPerSample) };
+        encoding = { format, supportedBitDepth (*format, (int) input.bitsPerSample), ! input.usesFloatingPointData };
     else
         return juce::Result::fail ("cannot write the input's format " + input.getFormatName());
 
@@ -89,16 +106,15 @@ juce::Result AudioFileFormats::chooseEncoding (const juce::AudioFormatReader& in
     return juce::Result::ok();
 }
 
-juce::Result AudioFileFormats::createWriter (const OutputEncoding& encoding, const juce::File& file, double sampleRate,
-                                             int numChannels, std::unique_ptr<juce::AudioFormatWriter>& writer)
+juce::Result AudioFileFormats::createWriter (const OutputEncoding& encoding, std::unique_ptr<juce::OutputStream> stream,
+                                             double sampleRate, int numChannels, std::unique_ptr<juce::AudioFormatWriter>& writer)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-
-    if (stream->failedToOpen())
-        return juce::Result::fail (stream->getStatus().getErrorMessage());
-
     const auto quality = encoding.format->getQualityOptions().isEmpty() ? 0 : flacQualityIndex;
-    writer = createAudioWriter (*encoding.format, std::move (stream), sampleRate, numChannels, encoding.bitsPerSample, quality);
+
+    if (needsInt32Wav (encoding))
+        writer = createInt32WavWriter (std::move (stream), sampleRate, numChannels);
+    else
+        writer = createAudioWriter (*encoding.format, std::move (stream), sampleRate, numChannels, encoding.bitsPerSample, quality);
 
     if (writer == nullptr)
         return juce::Result::fail ("cannot encode " + juce::String (encoding.bitsPerSample) + "-bit "

@@ -99,11 +99,10 @@ juce::Result DemoTake::write (const juce::File& file)
 {
     const auto samples = synthesise();
     StagedFile staged (file);
-    auto stream = std::make_unique<juce::FileOutputStream> (staged.getTemporaryFile());
+    auto stream = staged.createStream();
 
-    if (stream->failedToOpen())
-        return juce::Result::fail ("cannot write the demo input " + file.getFullPathName() + ": "
-                                   + stream->getStatus().getErrorMessage());
+    if (auto opened = staged.checkWritten(); opened.failed())
+        return opened;
 
     juce::WavAudioFormat wav;
     auto writer = createAudioWriter (wav, std::move (stream), sampleRate, 1, bitsPerSample, 0);

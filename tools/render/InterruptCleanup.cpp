@@ -11,7 +11,14 @@ namespace render
 namespace
 {
 constexpr size_t longestPath = 4096;
-constexpr int handledSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
+// Stops from outside, and the crashes the program can still clean up after.
+constexpr int handledSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
+
+// A crash from a stack overflow leaves no stack for the handler, so it runs
+// on a stack of its own.
+constexpr size_t handlerStackSize = 1 << 16;
+std::array<char, handlerStackSize> handlerStack {};
 
 // The handler may only touch plain storage and async-signal-safe calls, so
 // the paths are kept as C strings, published by their flags.
@@ -31,8 +38,18 @@ void removeFilesAndStop (int signalNumber)
 void installHandlersOnce()
 {
     static const bool installed = [] {
+        stack_t stack {};
+        stack.ss_sp = handlerStack.data();
+        stack.ss_size = handlerStack.size();
+        sigaltstack (&stack, nullptr);
+
+        struct sigaction action = {};
+        action.sa_handler = removeFilesAndStop;
+        action.sa_flags = SA_ONSTACK;
+        sigemptyset (&action.sa_mask);
+
         for (auto signalNumber : handledSignals)
-            std::signal (signalNumber, removeFilesAndStop);
+            sigaction (signalNumber, &action, nullptr);
 
         return true;
     }();

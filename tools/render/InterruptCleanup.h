@@ -5,8 +5,9 @@
 namespace render
 {
 // Files that must not survive an interrupted run. When the program is
-// stopped by SIGINT, SIGTERM or SIGHUP, every registered file is removed
-// before the signal takes its usual effect.
+// stopped by SIGINT, SIGTERM or SIGHUP, or crashes (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT), every registered file is removed before the signal
+// takes its usual effect.
 class InterruptCleanup
 {
 public:

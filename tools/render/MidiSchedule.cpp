@@ -1,5 +1,7 @@
 #include "MidiSchedule.h"
 
+#include "MidiFileCheck.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,12 +14,16 @@ juce::Result MidiSchedule::load (const juce::File& file, double sampleRate)
     if (! file.exists())
         return juce::Result::fail ("MIDI file not found: " + path);
 
-    juce::FileInputStream stream (file);
+    juce::MemoryBlock bytes;
 
-    if (file.isDirectory() || ! stream.openedOk())
+    if (file.isDirectory() || ! file.loadFileAsData (bytes))
         return juce::Result::fail ("cannot read MIDI file: " + path);
 
+    if (auto checked = checkMidiFile (bytes); checked.failed())
+        return juce::Result::fail ("damaged MIDI file " + path + ": " + checked.getErrorMessage());
+
     juce::MidiFile midiFile;
+    juce::MemoryInputStream stream (bytes, false);
 
     if (! midiFile.readFrom (stream))
         return juce::Result::fail ("not a standard MIDI file: " + path);

@@ -81,15 +81,41 @@ juce::Result parseFloat (const juce::AudioParameterFloat& parameter, const juce:
     return juce::Result::ok();
 }
 
+bool isSigned (const juce::String& text)
+{
+    return text.startsWithChar ('+') || text.startsWithChar ('-');
+}
+
+// The choice whose text starts with the given word, as "+3" names "+3 steps".
+int indexOfChoiceStartingWith (const juce::AudioParameterChoice& parameter, const juce::String& word)
+{
+    for (int i = 0; i < parameter.choices.size(); ++i)
+        if (parameter.choices[i].upToFirstOccurrenceOf (" ", false, false) == word)
+            return i;
+
+    return -1;
+}
+
+// A signed number names the choice that starts with it, such as a harmony
+// interval of "+3 steps"; only an unsigned number is an index into the list.
 juce::Result parseChoice (const juce::AudioParameterChoice& parameter, const juce::String& text, float& plainValue)
 {
-    if (const auto index = parameter.choices.indexOf (text.trim(), true); index >= 0)
+    const auto word = text.trim();
+    auto index = parameter.choices.indexOf (word, true);
+
+    if (index < 0 && isSigned (word))
+        index = indexOfChoiceStartingWith (parameter, word);
+
+    if (index >= 0)
     {
         plainValue = (float) index;
         return juce::Result::ok();
     }
 
     double number = 0.0;
+
+    if (isSigned (word) && isPlainNumber (word, number))
+        return notAccepted (parameter, text, "one of " + parameter.choices.joinIntoString (", "));
 
     if (! isPlainNumber (text, number))
         return notAccepted (parameter, text, "one of " + parameter.choices.joinIntoString (", ") + " or an index 0 to " + juce::String (parameter.choices.size() - 1));

@@ -45,14 +45,11 @@ juce::String PitchReport::csvHeader()
     return "time_s,detected_hz,detected_note,corrected_note,target_note,voiced,in_tune";
 }
 
-juce::String PitchReport::toCsv() const
+void PitchReport::writeCsv (juce::OutputStream& stream) const
 {
-    juce::MemoryOutputStream text;
-    text << csvHeader() << "\n";
+    stream << csvHeader() << "\n";
 
     for (const auto& frame : frames)
-        text << csvLine (frame);
-
-    return text.toString();
+        stream << csvLine (frame);
 }
 } // namespace render

@@ -38,8 +38,9 @@ public:
 
     static juce::String csvHeader();
 
-    // The header line and one line per frame, with "\n" line ends.
-    juce::String toCsv() const;
+    // The header line and one line per frame, with "\n" line ends, written
+    // line by line, so that a long take's report is never held whole.
+    void writeCsv (juce::OutputStream& stream) const;
 
 private:
     ReportHeading heading;

@@ -9,6 +9,8 @@
 #include "StagedFile.h"
 
 #include <iostream>
+#include <optional>
+#include <sys/stat.h>
 
 namespace render
 {
@@ -26,35 +28,27 @@ juce::Result cannotWrite (const juce::File& file, const juce::String& reason)
 struct StagedStream
 {
     explicit StagedStream (const juce::File& destination)
-        : file (destination), stream (file.getTemporaryFile())
+        : file (destination), stream (file.createStream())
     {
     }
 
-    juce::Result checkOpened()
-    {
-        return stream.failedToOpen() ? cannotWrite (file.getDestination(), stream.getStatus().getErrorMessage())
-                                     : juce::Result::ok();
-    }
+    juce::Result checkWritten() const { return file.checkWritten(); }
 
     juce::Result finish()
     {
-        stream.flush();
-
-        if (stream.getStatus().failed())
-            return cannotWrite (file.getDestination(), stream.getStatus().getErrorMessage());
-
+        stream.reset();
         return file.commit();
     }
 
     StagedFile file;
-    juce::FileOutputStream stream;
+    std::unique_ptr<juce::OutputStream> stream;
 };
 
 juce::Result writeReport (const PitchReport& report, StagedStream& csv, StagedStream& picture)
 {
-    csv.stream << report.toCsv();
+    report.writeCsv (*csv.stream);
 
-    if (! ReportPicture::writePng (report, picture.stream))
+    if (! ReportPicture::writePng (report, *picture.stream))
         return cannotWrite (picture.file.getDestination(), "the picture could not be encoded");
 
     for (auto* staged : { &csv, &picture })
@@ -62,6 +56,24 @@ juce::Result writeReport (const PitchReport& report, StagedStream& csv, StagedSt
             return result;
 
     return juce::Result::ok();
+}
+
+// The device and inode of an existing file.
+std::optional<std::pair<dev_t, ino_t>> identityOf (const juce::File& file)
+{
+    struct stat info = {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return std::nullopt;
+
+    return std::make_pair (info.st_dev, info.st_ino);
+}
+
+// Whether both name one existing file, through whatever links or paths.
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    const auto first = identityOf (a);
+    return first.has_value() && first == identityOf (b);
 }
 
 juce::File reportFile (const juce::File& prefix, const char* extension)
@@ -169,11 +181,18 @@ juce::Result RenderSession::renderTake()
     if (auto result = formats.chooseEncoding (*reader, options.floatOutput, options.output, encoding); result.failed())
         return result;
 
+    if (auto result = checkNothingOverwritesTheInput(); result.failed())
+        return result;
+
     const auto numChannels = (int) reader->numChannels;
     StagedFile output (options.output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    auto outputStream = output.createStream();
 
-    if (auto result = formats.createWriter (encoding, output.getTemporaryFile(), reader->sampleRate, numChannels, writer);
+    if (auto result = output.checkWritten(); result.failed())
+        return result;
+
+    if (auto result = formats.createWriter (encoding, std::move (outputStream), reader->sampleRate, numChannels, writer);
         result.failed())
         return cannotWrite (options.output, result.getErrorMessage());
 
@@ -181,11 +200,11 @@ juce::Result RenderSession::renderTake()
 
     if (options.hasReport())
     {
-        csv = std::make_unique<StagedStream> (reportFile (options.reportPrefix, "csv"));
-        picture = std::make_unique<StagedStream> (reportFile (options.reportPrefix, "png"));
+        csv = std::make_unique<StagedStream> (csvFile());
+        picture = std::make_unique<StagedStream> (pictureFile());
 
         for (auto* staged : { csv.get(), picture.get() })
-            if (auto result = staged->checkOpened(); result.failed())
+            if (auto result = staged->checkWritten(); result.failed())
                 return result;
     }
 
@@ -207,6 +226,10 @@ juce::Result RenderSession::renderTake()
     progress.finish();
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / millisecondsPerSecond;
 
+    // A failed write also fails the render; what the file said is the better message.
+    if (auto written = output.checkWritten(); written.failed())
+        return written;
+
     if (rendered.failed())
         return rendered;
 
@@ -225,6 +248,32 @@ juce::Result RenderSession::renderTake()
         return result;
 
     printSummary (*reader, renderSeconds);
+    return juce::Result::ok();
+}
+
+juce::File RenderSession::csvFile() const
+{
+    return reportFile (options.reportPrefix, "csv");
+}
+
+juce::File RenderSession::pictureFile() const
+{
+    return reportFile (options.reportPrefix, "png");
+}
+
+// A render that wrote over its own input would destroy the take it reads.
+juce::Result RenderSession::checkNothingOverwritesTheInput() const
+{
+    juce::Array<juce::File> written { options.output };
+
+    if (options.hasReport())
+        written.addArray ({ csvFile(), pictureFile() });
+
+    for (const auto& file : written)
+        if (isSameFile (file, options.input))
+            return juce::Result::fail ("writing " + file.getFullPathName() + " would overwrite the input "
+                                       + options.input.getFullPathName() + "; choose another name, so that the take is kept");
+
     return juce::Result::ok();
 }
 

@@ -23,6 +23,9 @@ private:
     juce::Result applySettings();
     juce::Result writeDemoInput();
     juce::Result renderTake();
+    juce::Result checkNothingOverwritesTheInput() const;
+    juce::File csvFile() const;
+    juce::File pictureFile() const;
     ReportHeading reportHeading (const juce::AudioFormatReader& reader);
     void printSummary (const juce::AudioFormatReader& reader, double renderSeconds) const;
 

@@ -191,8 +191,7 @@ void drawTimeAxis (juce::Graphics& g, const PlotMapping& map)
 
 // One curve of the chosen note of every voiced frame; an unvoiced frame ends
 // the current stretch, so silence and breaths stay blank.
-void drawCurve (juce::Graphics& g, const PlotMapping& map, const std::vector<PitchFrame>& frames,
-                float PitchFrame::*note, juce::Colour colour)
+juce::Path curveThroughEveryFrame (const PlotMapping& map, const std::vector<PitchFrame>& frames, float PitchFrame::*note)
 {
     juce::Path curve;
     bool inStretch = false;
@@ -214,6 +213,82 @@ void drawCurve (juce::Graphics& g, const PlotMapping& map, const std::vector<Pit
 
         inStretch = true;
     }
+
+    return curve;
+}
+
+// Where a curve runs within one pixel column of the plot.
+struct ColumnExtent
+{
+    bool voiced = false;
+    bool joinsPrevious = false; // the stretch goes on from the column before
+    float first = 0.0f, last = 0.0f, lowest = 0.0f, highest = 0.0f;
+};
+
+// A take with many frames to a pixel (a long take has millions, more than
+// a path can be stroked with) is drawn column by column: in each, from its
+// first point through its lowest and highest to its last, which is what the
+// pixels would show of every frame. A column joins the one before when no
+// unvoiced frame lies between them.
+juce::Path curveThroughColumns (const PlotMapping& map, const std::vector<PitchFrame>& frames, float PitchFrame::*note)
+{
+    const auto numColumns = (int) std::ceil (map.area.getWidth());
+    std::vector<ColumnExtent> columns ((size_t) numColumns);
+    bool previousVoiced = false;
+
+    for (const auto& frame : frames)
+    {
+        if (! frame.voiced)
+        {
+            previousVoiced = false;
+            continue;
+        }
+
+        const auto column = juce::jlimit (0, numColumns - 1, (int) (map.x (frame.seconds) - map.area.getX()));
+        const auto y = map.y (frame.*note);
+        auto& extent = columns[(size_t) column];
+
+        if (! extent.voiced)
+            extent = { true, previousVoiced, y, y, y, y };
+
+        extent.last = y;
+        extent.lowest = std::max (extent.lowest, y);
+        extent.highest = std::min (extent.highest, y);
+        previousVoiced = true;
+    }
+
+    juce::Path curve;
+
+    for (int column = 0; column < numColumns; ++column)
+    {
+        const auto& extent = columns[(size_t) column];
+
+        if (! extent.voiced)
+            continue;
+
+        const auto x = map.area.getX() + (float) column + 0.5f;
+
+        if (extent.joinsPrevious && ! curve.isEmpty())
+            curve.lineTo (x, extent.first);
+        else
+            curve.startNewSubPath (x, extent.first);
+
+        curve.lineTo (x, extent.lowest);
+        curve.lineTo (x, extent.highest);
+        curve.lineTo (x, extent.last);
+    }
+
+    return curve;
+}
+
+// Up to this many frames to a pixel column every frame is a point of the curve.
+constexpr float mostFramesPerColumn = 4.0f;
+
+void drawCurve (juce::Graphics& g, const PlotMapping& map, const std::vector<PitchFrame>& frames,
+                float PitchFrame::*note, juce::Colour colour)
+{
+    const auto everyFrame = (float) frames.size() <= mostFramesPerColumn * map.area.getWidth();
+    const auto curve = everyFrame ? curveThroughEveryFrame (map, frames, note) : curveThroughColumns (map, frames, note);
 
     g.saveState();
     g.reduceClipRegion (map.area.toNearestInt());

@@ -2,8 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-// A fresh, empty folder under the system's temporary folder, removed with
-// everything in it when the object goes away.
+// A fresh, empty folder of its own, randomly named and created atomically
+// under the system's temporary folder, removed with everything in it when
+// the object goes away. A folder that cannot be created fails the test.
 class ScratchFolder
 {
 public:
