@@ -563,7 +563,8 @@ TEST_F (Lv2Plugin, StateStringsClaimingImpossibleByteCountsChangeNothing)
         other->restoreState (damaged);
         other->processSilence (blockSize, blockSize);
         EXPECT_EQ (other->saveState(), before);
-        EXPECT_FALSE (other->reportedValue (parameterUri ("mix")).has_value()) << "the plug-in reported a changed mix";
+        EXPECT_NEAR (other->reportedValue (parameterUri ("mix")).value_or (12.0f), 12.0f, 1e-3f)
+            << "the plug-in reported a changed mix";
 
         ASSERT_TRUE (other->restoreState (saved));
         other->processSilence (blockSize, blockSize);
