@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,14 @@ private:
         std::array<Grain, grainsPerVoice> grains;
         uint32_t activeMask = 0; // bit i set while grains[i] plays
         double nextCentre = 0.0; // output samples until the next grain's centre
+
+        // Where the last grain was cut: its centre less the input instant it
+        // stood for (0 is the input at the latency), and less the mark it
+        // followed (0 is on the epoch). Both move a little per grain, so that
+        // the voice glides between the untouched input and epoch-synchronous
+        // grains instead of jumping.
+        double delayOffset = 0.0;
+        double epochOffset = 0.0;
     };
 
     void placeMarks() noexcept;
@@ -78,7 +87,10 @@ private:
     double findPeakNear (double predicted, int halfWidth, float preference) const noexcept;
     double localPeakNear (double position) const noexcept;
     void addMark (double mark) noexcept;
-    double markNearest (double instant, double latest) const noexcept;
+    int64_t markIndexNearest (double instant, double latest) const noexcept;
+    double markAt (int64_t index) const noexcept { return marks[(std::size_t) (index % markHistory)]; }
+    double identityCentre (ShifterVoice& voice, double dueInstant, double latestCentre) const noexcept;
+    double shiftedCentre (ShifterVoice& voice, double dueInstant, double latestCentre, double spacing) const noexcept;
     double grainLength (float rate) const noexcept;
     void startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept;
     float readInput (uint64_t position) const noexcept;
