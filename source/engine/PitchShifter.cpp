@@ -160,6 +160,19 @@ constexpr double identityGlideShare = 0.0017;
 // the shift at most, and never slower than the return to the latency.
 constexpr double epochGlideShare = 0.1;
 
+// Grains that read the input at offsets more than a few samples apart hold
+// the voice's highs as unrelated noise: their overlap adds those in power,
+// 3 r / 4 d of the input's for Hann windows of 2 periods at rate r spaced a
+// period over d apart, while the gain r / d keeps the harmonics below in
+// amplitude. The band above highBandHz is lifted by what the overlap takes;
+// grains less than coherentOffsetSeconds apart still add in amplitude.
+constexpr double highBandHz = 2000.0;
+constexpr double butterworthQ = 0.70710678118654752;
+constexpr double coherentOffsetSeconds = 1.0 / 12000.0;
+constexpr double hannPowerShare = 0.75;
+constexpr double liftFollowSeconds = 0.005;
+constexpr float negligibleLift = 1e-4f;
+
 int firstFreeSlot (uint32_t activeMask, int slots) noexcept
 {
     for (int slot = 0; slot < slots; ++slot)
@@ -177,6 +190,8 @@ int lookaheadFor (double sampleRate) noexcept
 
 void PitchShifter::prepare (double newSampleRate)
 {
+    sampleRate = newSampleRate;
+    liftFollow = (float) (1.0 - std::exp (-1.0 / (liftFollowSeconds * newSampleRate)));
     maxPeriod = maxPeriodFor (newSampleRate);
     defaultPeriod = (int) std::lround (newSampleRate / unvoicedFrequency);
     lookahead = lookaheadFor (newSampleRate);
@@ -201,6 +216,11 @@ void PitchShifter::prepare (double newSampleRate)
     {
         voice.nextCentre = 0.0;
         voice.activeMask = 0;
+        voice.delayOffset = 0.0;
+        voice.epochOffset = 0.0;
+        designBiquad (voice.highBand, Biquad::Kind::highPass, newSampleRate, highBandHz, butterworthQ);
+        voice.highBand.reset();
+        voice.lift = 0.0f;
     }
 }
 
@@ -568,6 +588,9 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
         startGrain (voice, pitchRatio, rate, length);
 
     float sum = 0.0f;
+    const float spacingRatio = voiced ? std::clamp (pitchRatio, lowestRate, highestRate) : 1.0f;
+    const double coherence = grainCoherence (spacingRatio, rate);
+    const float wantedLift = coherence < 1.0 ? highBandLift (coherence, spacingRatio, rate) : 0.0f;
 
     // Slot order fixes the order of the additions.
     for (uint32_t pending = voice.activeMask, slot = 0; pending != 0; pending >>= 1, ++slot)
@@ -590,5 +613,28 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
             voice.activeMask &= ~(1u << slot);
     }
 
-    return sum;
+    // The lift follows a change of ratio over a few milliseconds, so that
+    // the highs do not step; once it has died away the voice is exact again.
+    const float highs = voice.highBand.process (sum);
+    voice.lift += liftFollow * (wantedLift - voice.lift);
+    if (std::abs (voice.lift) < negligibleLift && ! (coherence < 1.0))
+        voice.lift = 0.0f;
+
+    return voice.lift != 0.0f ? sum + voice.lift * highs : sum;
+}
+
+// 1 while overlapping grains read the input at the same offsets (the
+// untouched input, or grains read at the pitch ratio), falling to 0 as their
+// offsets part by more than the highs stay alike over.
+double PitchShifter::grainCoherence (float spacingRatio, float rate) const noexcept
+{
+    const double offset = (double) period * std::abs (1.0 - (double) rate / (double) spacingRatio);
+    return std::clamp (1.0 - offset / (coherentOffsetSeconds * sampleRate), 0.0, 1.0);
+}
+
+// What to add of the high band, so that its power comes out as it went in.
+float PitchShifter::highBandLift (double coherence, float spacingRatio, float rate) noexcept
+{
+    const double powerKept = coherence + (1.0 - coherence) * hannPowerShare * (double) rate / (double) spacingRatio;
+    return (float) (1.0 / std::sqrt (powerKept) - 1.0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Biquad.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +76,11 @@ private:
         // grains instead of jumping.
         double delayOffset = 0.0;
         double epochOffset = 0.0;
+
+        // The voice's highs, lifted where overlapping grains add them in
+        // power rather than in amplitude.
+        Biquad highBand;
+        float lift = 0.0f; // the share of the high band added
     };
 
     void placeMarks() noexcept;
@@ -94,9 +101,13 @@ private:
     double grainLength (float rate) const noexcept;
     void startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept;
     float readInput (uint64_t position) const noexcept;
+    double grainCoherence (float spacingRatio, float rate) const noexcept;
+    static float highBandLift (double coherence, float spacingRatio, float rate) noexcept;
 
     static constexpr int markHistory = 256; // marks back to the oldest a new grain may need
 
+    double sampleRate = 48000.0;
+    float liftFollow = 0.0f; // per-sample step of the lift toward its aim
     int maxPeriod = 0;
     int defaultPeriod = 0;
     int lookahead = lookaheadFor (48000.0);

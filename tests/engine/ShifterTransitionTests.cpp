@@ -97,17 +97,21 @@ TEST (ShifterTransitions, ACorrectionEndsBackAtTheUntouchedInputWithoutAClick)
             highest = std::max (highest, cents);
         }
 
-        const double inputCurvature = largestCurvature (input, 0, input.size());
+        // A click is a kink sharper than anything the steady sound holds,
+        // untouched or shifted.
+        const auto steadyShiftFrom = (size_t) ((correctionFrom + 0.2) * fs48k) + (size_t) latency;
+        const auto steadyShiftTo = (size_t) (correctionTo * fs48k);
+        const double steadyCurvature = std::max (largestCurvature (input, 0, input.size()), largestCurvature (output, steadyShiftFrom, steadyShiftTo));
         const double outputCurvature = largestCurvature (output, (size_t) latency + 2, output.size());
         const auto identityFrom = (size_t) (identityAfter * fs48k);
         const double nullDb = quality::signalToErrorDb (input, output, identityFrom, output.size() - identityFrom, latency);
 
-        std::printf ("%s: output pitch %+.2f .. %+.2f cents, curvature %.4f against the input's %.4f, null after %.1f s %.1f dB\n", label.c_str(),
-                     lowest, highest, outputCurvature, inputCurvature, identityAfter, nullDb);
+        std::printf ("%s: output pitch %+.2f .. %+.2f cents, curvature %.4f against the steady sound's %.4f, null after %.1f s %.1f dB\n",
+                     label.c_str(), lowest, highest, outputCurvature, steadyCurvature, identityAfter, nullDb);
 
         EXPECT_GE (lowest, -returnBendCents - frameToleranceCents) << label;
         EXPECT_LE (highest, (1.0 + epochBendShare) * correctionCents + frameToleranceCents) << label;
-        EXPECT_LE (outputCurvature, 1.2 * inputCurvature) << label;
+        EXPECT_LE (outputCurvature, 1.2 * steadyCurvature) << label;
         EXPECT_GE (nullDb, 40.0) << label;
     }
 }
