@@ -58,12 +58,16 @@ public:
         if (! preserveFormants)
             return rate * pitchRatio;
 
-        const float cents = std::abs (centsPerOctave * std::log2 (pitchRatio));
-        if (cents >= keptFromCents)
+        // Most ratios fall outside the blend, where no power is needed.
+        const float distance = std::max (pitchRatio, 1.0f / pitchRatio);
+        if (distance >= keptFromRatio)
             return rate;
+        if (distance <= movedBelowRatio)
+            return rate * pitchRatio;
 
-        const float share = std::min ((keptFromCents - cents) / (keptFromCents - movedBelowCents), 1.0f);
-        return rate * std::exp2 (share * std::log2 (pitchRatio));
+        const float octaves = std::log2 (pitchRatio);
+        const float share = (keptFromCents - centsPerOctave * std::abs (octaves)) / (keptFromCents - movedBelowCents);
+        return rate * std::exp2 (share * octaves);
     }
 
 private:
@@ -71,6 +75,8 @@ private:
     static constexpr float centsPerOctave = 1200.0f;
     static constexpr float movedBelowCents = 50.0f;
     static constexpr float keptFromCents = 100.0f;
+    inline static const float movedBelowRatio = std::exp2 (movedBelowCents / centsPerOctave);
+    inline static const float keptFromRatio = std::exp2 (keptFromCents / centsPerOctave);
 
     void takeRate (float semitones) noexcept
     {

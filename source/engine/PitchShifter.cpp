@@ -221,6 +221,11 @@ void PitchShifter::prepare (double newSampleRate)
         designBiquad (voice.highBand, Biquad::Kind::highPass, newSampleRate, highBandHz, butterworthQ);
         voice.highBand.reset();
         voice.lift = 0.0f;
+        voice.wantedLift = 0.0f;
+        voice.liftWanted = false;
+        voice.lifting = false;
+        voice.liftRatio = 1.0f;
+        voice.liftRate = 1.0f;
     }
 }
 
@@ -589,8 +594,7 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
 
     float sum = 0.0f;
     const float spacingRatio = voiced ? std::clamp (pitchRatio, lowestRate, highestRate) : 1.0f;
-    const double coherence = grainCoherence (spacingRatio, rate);
-    const float wantedLift = coherence < 1.0 ? highBandLift (coherence, spacingRatio, rate) : 0.0f;
+    updateWantedLift (voice, spacingRatio, rate);
 
     // Slot order fixes the order of the additions.
     for (uint32_t pending = voice.activeMask, slot = 0; pending != 0; pending >>= 1, ++slot)
@@ -615,12 +619,35 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
 
     // The lift follows a change of ratio over a few milliseconds, so that
     // the highs do not step; once it has died away the voice is exact again.
-    const float highs = voice.highBand.process (sum);
-    voice.lift += liftFollow * (wantedLift - voice.lift);
-    if (std::abs (voice.lift) < negligibleLift && ! (coherence < 1.0))
-        voice.lift = 0.0f;
+    // While nothing is lifted the band filter rests; it starts again from
+    // its old state under a lift that rises from nothing over milliseconds.
+    if (! voice.lifting)
+        return sum;
 
-    return voice.lift != 0.0f ? sum + voice.lift * highs : sum;
+    const float highs = voice.highBand.process (sum);
+    voice.lift += liftFollow * (voice.wantedLift - voice.lift);
+    if (std::abs (voice.lift) < negligibleLift && ! voice.liftWanted)
+    {
+        voice.lift = 0.0f;
+        voice.lifting = false;
+    }
+
+    return sum + voice.lift * highs;
+}
+
+// The lift's aim, worked out again only when the ratio or the rate moves
+// (at most once per control update).
+void PitchShifter::updateWantedLift (ShifterVoice& voice, float spacingRatio, float rate) const noexcept
+{
+    if (spacingRatio == voice.liftRatio && rate == voice.liftRate)
+        return;
+
+    voice.liftRatio = spacingRatio;
+    voice.liftRate = rate;
+    const double coherence = grainCoherence (spacingRatio, rate);
+    voice.liftWanted = coherence < 1.0;
+    voice.wantedLift = voice.liftWanted ? highBandLift (coherence, spacingRatio, rate) : 0.0f;
+    voice.lifting = voice.lifting || voice.liftWanted;
 }
 
 // 1 while overlapping grains read the input at the same offsets (the

@@ -80,7 +80,11 @@ private:
         // The voice's highs, lifted where overlapping grains add them in
         // power rather than in amplitude.
         Biquad highBand;
-        float lift = 0.0f; // the share of the high band added
+        float lift = 0.0f;                       // the share of the high band added
+        float wantedLift = 0.0f;                 // what the lift moves toward
+        bool liftWanted = false;                 // the grains overlap apart, so the highs want a lift
+        bool lifting = false;                    // the lift or its filter still moves
+        float liftRatio = 1.0f, liftRate = 1.0f; // what wantedLift was worked out for
     };
 
     void placeMarks() noexcept;
@@ -101,6 +105,7 @@ private:
     double grainLength (float rate) const noexcept;
     void startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept;
     float readInput (uint64_t position) const noexcept;
+    void updateWantedLift (ShifterVoice& voice, float spacingRatio, float rate) const noexcept;
     double grainCoherence (float spacingRatio, float rate) const noexcept;
     static float highBandLift (double coherence, float spacingRatio, float rate) noexcept;
 
