@@ -2,13 +2,19 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 
 // The formant parameters as the rate at which the shifter reads its grains.
 // The formant shift is a smoothed rate 2^(semitones / 12), whose power is
 // taken again only while the ramp moves. With formant preservation the
 // grains keep that rate alone, so the formants stay in place as the pitch
-// moves; without it they move with the pitch.
+// moves; without it they move with the pitch. A correction of less than a
+// quarter tone moves the formants with the pitch even when they are kept:
+// no one hears formants move by so little, and grains read at the pitch
+// ratio overlap on the same input samples, where grains read at the formant
+// rate would overlap a few samples apart and comb-filter the highs. Between
+// a quarter and a half tone the grains move from one rate to the other.
 class FormantShift
 {
 public:
@@ -49,11 +55,28 @@ public:
     // The grain rate for a voice shifted by pitchRatio, at this sample.
     float grainRateFor (float pitchRatio) const noexcept
     {
-        return preserveFormants ? rate : rate * pitchRatio;
+        if (! preserveFormants)
+            return rate * pitchRatio;
+
+        // Most ratios fall outside the blend, where no power is needed.
+        const float distance = std::max (pitchRatio, 1.0f / pitchRatio);
+        if (distance >= keptFromRatio)
+            return rate;
+        if (distance <= movedBelowRatio)
+            return rate * pitchRatio;
+
+        const float octaves = std::log2 (pitchRatio);
+        const float share = (keptFromCents - centsPerOctave * std::abs (octaves)) / (keptFromCents - movedBelowCents);
+        return rate * std::exp2 (share * octaves);
     }
 
 private:
     static constexpr double rampSeconds = 0.03;
+    static constexpr float centsPerOctave = 1200.0f;
+    static constexpr float movedBelowCents = 50.0f;
+    static constexpr float keptFromCents = 100.0f;
+    inline static const float movedBelowRatio = std::exp2 (movedBelowCents / centsPerOctave);
+    inline static const float keptFromRatio = std::exp2 (keptFromCents / centsPerOctave);
 
     void takeRate (float semitones) noexcept
     {

@@ -139,6 +139,40 @@ bool shiftsNothing (float ratio) noexcept
     return std::abs (ratio - 1.0f) < 0.5f * std::numeric_limits<float>::epsilon();
 }
 
+// A ratio within a cent of 1 is a note already in tune, or a detector
+// reading that wobbles by a fraction of a cent around it: the voice gives
+// back its input untouched rather than resynthesising it.
+constexpr double identityCents = 1.0;
+const double identityTolerance = std::exp2 (identityCents / 1200.0) - 1.0;
+
+bool withinIdentity (float ratio) noexcept
+{
+    return std::abs ((double) ratio - 1.0) < identityTolerance;
+}
+
+// How far per grain, as a share of the period, the delay may move on its
+// way back to the latency: 3 cents of pitch while it moves, and a periodic
+// voice's delay is never more than half a period away.
+constexpr double identityGlideShare = 0.0017;
+
+// How fast a grain off the epoch moves onto it: this share of how far the
+// pitch is shifted per period, so the glide bends the pitch by a tenth of
+// the shift at most, and never slower than the return to the latency.
+constexpr double epochGlideShare = 0.1;
+
+// Grains that read the input at offsets more than a few samples apart hold
+// the voice's highs as unrelated noise: their overlap adds those in power,
+// 3 r / 4 d of the input's for Hann windows of 2 periods at rate r spaced a
+// period over d apart, while the gain r / d keeps the harmonics below in
+// amplitude. The band above highBandHz is lifted by what the overlap takes;
+// grains less than coherentOffsetSeconds apart still add in amplitude.
+constexpr double highBandHz = 2000.0;
+constexpr double butterworthQ = 0.70710678118654752;
+constexpr double coherentOffsetSeconds = 1.0 / 12000.0;
+constexpr double hannPowerShare = 0.75;
+constexpr double liftFollowSeconds = 0.005;
+constexpr float negligibleLift = 1e-4f;
+
 int firstFreeSlot (uint32_t activeMask, int slots) noexcept
 {
     for (int slot = 0; slot < slots; ++slot)
@@ -156,6 +190,8 @@ int lookaheadFor (double sampleRate) noexcept
 
 void PitchShifter::prepare (double newSampleRate)
 {
+    sampleRate = newSampleRate;
+    liftFollow = (float) (1.0 - std::exp (-1.0 / (liftFollowSeconds * newSampleRate)));
     maxPeriod = maxPeriodFor (newSampleRate);
     defaultPeriod = (int) std::lround (newSampleRate / unvoicedFrequency);
     lookahead = lookaheadFor (newSampleRate);
@@ -180,6 +216,16 @@ void PitchShifter::prepare (double newSampleRate)
     {
         voice.nextCentre = 0.0;
         voice.activeMask = 0;
+        voice.delayOffset = 0.0;
+        voice.epochOffset = 0.0;
+        designBiquad (voice.highBand, Biquad::Kind::highPass, newSampleRate, highBandHz, butterworthQ);
+        voice.highBand.reset();
+        voice.lift = 0.0f;
+        voice.wantedLift = 0.0f;
+        voice.liftWanted = false;
+        voice.lifting = false;
+        voice.liftRatio = 1.0f;
+        voice.liftRate = 1.0f;
     }
 }
 
@@ -386,27 +432,74 @@ double PitchShifter::findPeakNear (double predicted, int halfWidth, float prefer
     return (double) best + vertexOffset (at (best - 1), at (best), at (best + 1));
 }
 
-// The newest mark no later than `latest` that lies nearest the instant.
-double PitchShifter::markNearest (double instant, double latest) const noexcept
+// The index of the newest mark no later than `latest` that lies nearest the
+// instant; -1 before the first mark.
+int64_t PitchShifter::markIndexNearest (double instant, double latest) const noexcept
 {
     const int64_t oldest = std::max ((int64_t) 0, markCount - markHistory);
-    double best = latest;
+    int64_t best = -1;
     double bestDistance = std::numeric_limits<double>::infinity();
 
     for (int64_t i = markCount - 1; i >= oldest; --i)
     {
-        const double mark = marks[(size_t) (i % markHistory)];
+        const double mark = markAt (i);
         if (mark > latest)
             continue;
 
         const double distance = std::abs (mark - instant);
         if (distance > bestDistance)
             break;
-        best = mark;
+        best = i;
         bestDistance = distance;
     }
 
     return best;
+}
+
+// A grain of a voice that shifts nothing stands for exactly its due instant,
+// so that the overlap-add gives back the input at the latency. Coming from a
+// shift, the delay returns there in steps too small to hear as a pitch
+// change; on a voiced stretch it first drops whole periods, which a periodic
+// voice does not notice.
+double PitchShifter::identityCentre (ShifterVoice& voice, double dueInstant, double latestCentre) const noexcept
+{
+    const auto grainPeriod = (double) period;
+    double offset = 0.0;
+
+    if (voiced)
+    {
+        offset = voice.delayOffset - grainPeriod * std::round (voice.delayOffset / grainPeriod);
+        const double step = identityGlideShare * grainPeriod;
+        offset -= std::clamp (offset, -step, step);
+    }
+
+    const double centre = std::min (dueInstant + offset, latestCentre);
+    const int64_t nearest = markIndexNearest (centre, std::numeric_limits<double>::infinity());
+    voice.epochOffset = voiced && nearest >= 0 ? centre - markAt (nearest) : 0.0;
+    return centre;
+}
+
+// A shifting grain is cut around the mark nearest its due instant, so the
+// delay stays within half a period of the latency and the same steady input
+// gives the same marks every period. Where the voice came from a grain off
+// the epoch (the untouched input, or the first grains after it) the offset
+// from the mark is carried over and shrinks grain by grain, faster the
+// further the pitch moves.
+double PitchShifter::shiftedCentre (ShifterVoice& voice, double dueInstant, double latestCentre, double spacing) const noexcept
+{
+    const auto grainPeriod = (double) period;
+    const double step = grainPeriod * std::max (identityGlideShare, epochGlideShare * std::abs (1.0 - spacing / grainPeriod));
+    const double epochOffset = voice.epochOffset - std::clamp (voice.epochOffset, -step, step);
+
+    const int64_t nearest = markIndexNearest (dueInstant - voice.epochOffset, latestCentre - epochOffset);
+    if (nearest < 0)
+    {
+        voice.epochOffset = 0.0;
+        return latestCentre;
+    }
+
+    voice.epochOffset = epochOffset;
+    return markAt (nearest) + epochOffset;
 }
 
 double PitchShifter::grainLength (float rate) const noexcept
@@ -433,16 +526,15 @@ void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float rate
         const auto now = (double) (writeCount - 1);
 
         // The input instant the grain's centre stands for, one look-ahead
-        // behind the output time at which it will play. At a pitch ratio of
-        // 1 nothing is to be shifted and the grain is cut around exactly that
-        // instant, so the overlap-add gives back the input at the latency;
-        // otherwise it is cut around the mark nearest to it. No mark is taken
-        // whose grain would read samples that have not yet arrived.
+        // behind the output time at which it will play. No grain is cut
+        // where it would read samples that have not yet arrived.
         const double dueInstant = now + centreDistance - (double) lookahead;
         const double firstReadAhead = -(double) rate * phase;
         const double lastReadAhead = (1.0 - (double) rate) * length - phase;
         const double latestCentre = now + grainPeriod + std::min (firstReadAhead, lastReadAhead) - (double) kernelTapsAfter;
-        const double centre = shiftsNothing (spacingRatio) ? dueInstant : markNearest (dueInstant, latestCentre);
+        const double centre = shiftsNothing (spacingRatio) ? identityCentre (voice, dueInstant, latestCentre)
+                                                           : shiftedCentre (voice, dueInstant, latestCentre, grainPeriod / (double) spacingRatio);
+        voice.delayOffset = centre - dueInstant;
 
         const double firstRead = centre - grainPeriod + (double) rate * phase;
         const auto ringLength = (double) (ringMask + 1);
@@ -488,13 +580,21 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
     // The clock counts to the next grain's centre rather than its onset: the
     // centres carry the output's pitch periods, and a grain's half-length
     // follows the detected period, which moves with vibrato.
-    const float rate = std::clamp (formantRate, lowestRate, highestRate);
+    float rate = std::clamp (formantRate, lowestRate, highestRate);
+    if (voiced && withinIdentity (pitchRatio) && withinIdentity (rate))
+    {
+        pitchRatio = 1.0f;
+        rate = 1.0f;
+    }
+
     const double length = grainLength (rate);
     voice.nextCentre -= 1.0;
     if (voice.nextCentre <= 0.5 * length)
         startGrain (voice, pitchRatio, rate, length);
 
     float sum = 0.0f;
+    const float spacingRatio = voiced ? std::clamp (pitchRatio, lowestRate, highestRate) : 1.0f;
+    updateWantedLift (voice, spacingRatio, rate);
 
     // Slot order fixes the order of the additions.
     for (uint32_t pending = voice.activeMask, slot = 0; pending != 0; pending >>= 1, ++slot)
@@ -517,5 +617,51 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
             voice.activeMask &= ~(1u << slot);
     }
 
-    return sum;
+    // The lift follows a change of ratio over a few milliseconds, so that
+    // the highs do not step; once it has died away the voice is exact again.
+    // While nothing is lifted the band filter rests; it starts again from
+    // its old state under a lift that rises from nothing over milliseconds.
+    if (! voice.lifting)
+        return sum;
+
+    const float highs = voice.highBand.process (sum);
+    voice.lift += liftFollow * (voice.wantedLift - voice.lift);
+    if (std::abs (voice.lift) < negligibleLift && ! voice.liftWanted)
+    {
+        voice.lift = 0.0f;
+        voice.lifting = false;
+    }
+
+    return sum + voice.lift * highs;
+}
+
+// The lift's aim, worked out again only when the ratio or the rate moves
+// (at most once per control update).
+void PitchShifter::updateWantedLift (ShifterVoice& voice, float spacingRatio, float rate) const noexcept
+{
+    if (spacingRatio == voice.liftRatio && rate == voice.liftRate)
+        return;
+
+    voice.liftRatio = spacingRatio;
+    voice.liftRate = rate;
+    const double coherence = grainCoherence (spacingRatio, rate);
+    voice.liftWanted = coherence < 1.0;
+    voice.wantedLift = voice.liftWanted ? highBandLift (coherence, spacingRatio, rate) : 0.0f;
+    voice.lifting = voice.lifting || voice.liftWanted;
+}
+
+// 1 while overlapping grains read the input at the same offsets (the
+// untouched input, or grains read at the pitch ratio), falling to 0 as their
+// offsets part by more than the highs stay alike over.
+double PitchShifter::grainCoherence (float spacingRatio, float rate) const noexcept
+{
+    const double offset = (double) period * std::abs (1.0 - (double) rate / (double) spacingRatio);
+    return std::clamp (1.0 - offset / (coherentOffsetSeconds * sampleRate), 0.0, 1.0);
+}
+
+// What to add of the high band, so that its power comes out as it went in.
+float PitchShifter::highBandLift (double coherence, float spacingRatio, float rate) noexcept
+{
+    const double powerKept = coherence + (1.0 - coherence) * hannPowerShare * (double) rate / (double) spacingRatio;
+    return (float) (1.0 / std::sqrt (powerKept) - 1.0);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Biquad.h"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +68,23 @@ private:
         std::array<Grain, grainsPerVoice> grains;
         uint32_t activeMask = 0; // bit i set while grains[i] plays
         double nextCentre = 0.0; // output samples until the next grain's centre
+
+        // Where the last grain was cut: its centre less the input instant it
+        // stood for (0 is the input at the latency), and less the mark it
+        // followed (0 is on the epoch). Both move a little per grain, so that
+        // the voice glides between the untouched input and epoch-synchronous
+        // grains instead of jumping.
+        double delayOffset = 0.0;
+        double epochOffset = 0.0;
+
+        // The voice's highs, lifted where overlapping grains add them in
+        // power rather than in amplitude.
+        Biquad highBand;
+        float lift = 0.0f;                       // the share of the high band added
+        float wantedLift = 0.0f;                 // what the lift moves toward
+        bool liftWanted = false;                 // the grains overlap apart, so the highs want a lift
+        bool lifting = false;                    // the lift or its filter still moves
+        float liftRatio = 1.0f, liftRate = 1.0f; // what wantedLift was worked out for
     };
 
     void placeMarks() noexcept;
@@ -78,13 +98,21 @@ private:
     double findPeakNear (double predicted, int halfWidth, float preference) const noexcept;
     double localPeakNear (double position) const noexcept;
     void addMark (double mark) noexcept;
-    double markNearest (double instant, double latest) const noexcept;
+    int64_t markIndexNearest (double instant, double latest) const noexcept;
+    double markAt (int64_t index) const noexcept { return marks[(std::size_t) (index % markHistory)]; }
+    double identityCentre (ShifterVoice& voice, double dueInstant, double latestCentre) const noexcept;
+    double shiftedCentre (ShifterVoice& voice, double dueInstant, double latestCentre, double spacing) const noexcept;
     double grainLength (float rate) const noexcept;
     void startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept;
     float readInput (uint64_t position) const noexcept;
+    void updateWantedLift (ShifterVoice& voice, float spacingRatio, float rate) const noexcept;
+    double grainCoherence (float spacingRatio, float rate) const noexcept;
+    static float highBandLift (double coherence, float spacingRatio, float rate) noexcept;
 
     static constexpr int markHistory = 256; // marks back to the oldest a new grain may need
 
+    double sampleRate = 48000.0;
+    float liftFollow = 0.0f; // per-sample step of the lift toward its aim
     int maxPeriod = 0;
     int defaultPeriod = 0;
     int lookahead = lookaheadFor (48000.0);

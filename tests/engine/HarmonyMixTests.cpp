@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -213,7 +214,9 @@ TEST (HarmonyVoices, AreNotRenderedOnceTheirRampsHaveEnded)
 
     EXPECT_GT (changes (1, 0, switchBlock), 10) << "harmony 1 renders while it is on";
     EXPECT_EQ (changes (1, rampsOver, grains.size()), 0) << "harmony 1 stands still after its ramp";
-    EXPECT_GT (changes (0, rampsOver, grains.size()), 10) << "the main voice goes on";
+    const auto mainVoicePlays = std::all_of (grains.begin() + (std::ptrdiff_t) rampsOver, grains.end(), [] (const auto& counts) { return counts[0] > 0; });
+    EXPECT_TRUE (mainVoicePlays) << "the main voice goes on";
+    EXPECT_GT (changes (0, rampsOver, grains.size()), 0) << "the main voice goes on";
 
     for (size_t voice : { 2u, 3u })
         for (size_t b = 0; b < grains.size(); ++b)
