@@ -57,18 +57,25 @@ private:
     };
 
     void analyse() noexcept;
+    void acceptClearDip (int lag) noexcept;
+    bool keepVoiceNearItsPeriod() noexcept;
+    bool startVoiceOnWeakDip() noexcept;
+    int deepestLag() noexcept;
+    bool mostlyHiss (double energy) const noexcept;
     double copyNewestWindow (int length) noexcept;
     void copyNewestFullRateWindow (int length) noexcept;
     void startNormalisedDifference() noexcept;
     float normalisedDifferenceAt (int lag) noexcept;
     int firstLagBelowThreshold (float threshold) noexcept;
-    void holdOrRelease() noexcept;
     int descendToLocalMinimum (int lag) noexcept;
-    float parabolicOffset (int lag) noexcept;
+    double coarseOffset (int lag) noexcept;
+    Dip octaveChecked (Dip dip) noexcept;
     Dip deeperMultiple (Dip dip) noexcept;
     Dip shortestEqualFraction (Dip dip) noexcept;
     Dip refinedDip (double period, int reach) noexcept;
-    void acceptEstimate (float estimate) noexcept;
+    Dip screenedDip (double period, int reach, bool decimated) noexcept;
+    static Dip dipNear (const float* x, int span, int terms, double period, int reach) noexcept;
+    void acceptDip (const Dip& dip) noexcept;
     void markUnvoiced() noexcept;
 
     double detRate = 12000.0;
