@@ -56,13 +56,21 @@ constexpr double hissShare = 1.0;
 // fundamental 25 dB under the harmonics still leaves a few thousandths.
 constexpr double perfectDipShare = 1e-4;
 
-// A dip at a multiple of the period found first that is less deep by this
-// share of its depth and by this much of the energy shows the true period:
-// the first dip was a strong harmonic. Where the period found first is the
-// true one, its multiples dip no deeper: the voice drifts and jitters more
-// over several periods than over one.
-constexpr double subMultipleDepthRatio = 0.75;
+// A dip at a multiple of the period found first that is clearly deeper shows
+// the true period: the first dip was a strong harmonic. Where the period
+// found first is the true one, its multiples dip no deeper, as the voice
+// drifts and jitters more over several periods than over one. Half the depth
+// always counts as clearly deeper; a deep first dip (a choir, a breathy
+// voice) needs only a quarter less, as long as that is a clear share of the
+// energy.
+constexpr double subMultipleDepthRatio = 0.5;
+constexpr double lenientDepthRatio = 0.75;
 constexpr double subMultipleDepthMargin = 0.02;
+
+// Whatever the ratio, a multiple must dip deeper by at least this share of
+// the energy: the parabola through whole lags misses the lowest point of a
+// short period's narrow dip by about this much, differently at each lag.
+constexpr double leastDepthGain = 0.003;
 
 // The true period over the period of the first dip, for the harmonic k that
 // outweighs the others repeating once or j times: k / j. Other ratios lead
@@ -71,10 +79,14 @@ constexpr double subMultipleDepthMargin = 0.02;
 constexpr std::array<double, 6> periodRatios { 4.0 / 3.0, 1.5, 2.0, 2.5, 3.0, 4.0 };
 
 // A fraction of the period found first whose dip is at most this much less
-// deep is the true period. It is measured only where the decimated function
-// came within this margin of the threshold.
-constexpr double nearlyAsDeepRatio = 1.5;
-constexpr double clearDipShare = 0.05;
+// deep, or clear, is the true period; after a multiple was taken for its
+// depth only a fraction about as deep is, under the inverse of the lenient
+// ratio, so that the two checks never undo each other. A fraction is measured
+// only where the decimated function came within this margin of the
+// threshold.
+constexpr PitchDetector::FractionRule lenientFraction { 0.05, 1.5 };
+constexpr PitchDetector::FractionRule strictFraction { perfectDipShare, 1.25 };
+constexpr double nearlyAsDeepRatio = strictFraction.depthRatio;
 constexpr float fractionHintMargin = 0.3f;
 
 // How many full-rate lags the refinement may walk, per decimated sample: the
@@ -338,7 +350,7 @@ void PitchDetector::analyse() noexcept
         return;
     }
 
-    if (! mostlyHiss (energy) && (keepVoiceNearItsPeriod() || startVoiceOnWeakDip()))
+    if (! mostlyHiss (energy) && (keepVoiceNearItsPeriod() || weakDipCarriesVoice()))
         return;
 
     markUnvoiced();
@@ -375,23 +387,33 @@ bool PitchDetector::keepVoiceNearItsPeriod() noexcept
     return true;
 }
 
-// The first periods of a voice after a consonant or out of silence share the
-// window with what came before, and a voice that swells fast differs from
-// itself one period on by its level alone: the deepest dip of the range may
-// then stay above the threshold. It starts the voice when the signal
-// resembles itself there at whatever level.
-bool PitchDetector::startVoiceOnWeakDip() noexcept
+// The first periods of a voice after a consonant share the window with what
+// came before, a voice that swells fast differs from itself one period on by
+// its level alone, and across a legato step the window holds two periods:
+// the deepest dip of the range may then stay above the threshold. It carries
+// the voice when the signal resembles itself there at whatever level, more
+// closely to start a voice than to keep one.
+bool PitchDetector::weakDipCarriesVoice() noexcept
 {
-    const int half = windowLength / 2;
-    if (energyOf (frame.data(), half) < startingLevelShare * energyOf (frame.data() + half, windowLength - half))
-        return false;
+    if (! voiced)
+    {
+        const int half = windowLength / 2;
+        if (energyOf (frame.data(), half) < startingLevelShare * energyOf (frame.data() + half, windowLength - half))
+            return false;
+    }
 
     const int lag = deepestLag();
-    if (cmndf[(size_t) lag] >= yinThreshold + startingDipMargin)
+    if (cmndf[(size_t) lag] >= yinThreshold + (voiced ? keepingDipMargin : startingDipMargin))
         return false;
 
-    const auto dip = refinedDip (((double) lag + coarseOffset (lag)) * decim, refinementReach * decim);
-    if (dip.lag <= 0.0 || dip.correlation < startingCorrelation)
+    const double period = ((double) lag + coarseOffset (lag)) * decim;
+    auto dip = refinedDip (period, refinementReach * decim);
+
+    // Across a legato step the newest stretch holds the new note alone.
+    if (voiced && dip.correlation < keepingCorrelation)
+        dip = refinedDip (period, refinementReach * decim, Placement::newest);
+
+    if (dip.lag <= 0.0 || dip.correlation < (voiced ? keepingCorrelation : startingCorrelation))
         return false;
 
     confidence = std::clamp (1.0f - cmndf[(size_t) lag], 0.0f, 1.0f);
@@ -487,17 +509,22 @@ double PitchDetector::coarseOffset (int lag) noexcept
     return parabolaThrough (normalisedDifferenceAt (lag - 1), normalisedDifferenceAt (lag), normalisedDifferenceAt (lag + 1)).offset;
 }
 
+// A multiple taken for its depth is only divided again where a fraction of
+// it dips as deep; otherwise a fraction nearly as deep, or clear, wins.
 PitchDetector::Dip PitchDetector::octaveChecked (Dip dip) noexcept
 {
-    return shortestEqualFraction (deeperMultiple (dip));
+    const auto multiple = deeperMultiple (dip);
+    const bool moved = std::abs (multiple.lag - dip.lag) > 0.5;
+    return shortestEqualFraction (multiple, moved ? strictFraction : lenientFraction);
 }
 
 // A narrow dip, as a strong high harmonic makes, can fall between the lags of
 // the decimated search, which then stops at a multiple of the period. A
-// fraction of the period whose dip is nearly as deep, or perfect, is the
-// period. Only fractions where the decimated search saw at least a hint of a
-// dip are measured at the full rate.
-PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip) noexcept
+// fraction of the period whose dip is nearly as deep, or below a share of the
+// energy that counts as clear, is the period. Only fractions where the
+// decimated search saw at least a hint of a dip are measured at the full
+// rate.
+PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip, const FractionRule& rule) noexcept
 {
     const double decimatedLag = dip.lag / decim;
     const float hint = yinThreshold + fractionHintMargin;
@@ -516,7 +543,7 @@ PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip) noexcept
             continue;
 
         const auto candidate = refinedDip (dip.lag / fraction, refinementReach * decim);
-        if (candidate.lag > 0.0 && candidate.depth < std::max (clearDipShare, nearlyAsDeepRatio * dip.depth))
+        if (candidate.lag > 0.0 && candidate.depth < std::max (rule.clearDepth, rule.depthRatio * dip.depth))
             return candidate;
     }
 
@@ -537,7 +564,8 @@ PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
 
     const double longestReach = multipleReachShare * dip.lag / decim;
     std::array<Dip, periodRatios.size()> candidates {};
-    const double needed = std::min (subMultipleDepthRatio * dip.depth, dip.depth - subMultipleDepthMargin);
+    const double needed = std::min (dip.depth - leastDepthGain,
+                                    std::max (subMultipleDepthRatio * dip.depth, std::min (lenientDepthRatio * dip.depth, dip.depth - subMultipleDepthMargin)));
     double deepest = needed;
     for (size_t k = 0; k < periodRatios.size(); ++k)
     {
@@ -562,9 +590,9 @@ PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
     return dip;
 }
 
-PitchDetector::Dip PitchDetector::refinedDip (double period, int reach) noexcept
+PitchDetector::Dip PitchDetector::refinedDip (double period, int reach, Placement placement) noexcept
 {
-    return dipNear (fullRateFrame.data(), windowLength * decim, integrationLength * decim, period, reach);
+    return dipNear (fullRateFrame.data(), windowLength * decim, integrationLength * decim, period, reach, placement);
 }
 
 // A first look at a dip, with the reach in decimated lags: on the decimated
@@ -575,7 +603,7 @@ PitchDetector::Dip PitchDetector::screenedDip (double period, int reach, bool de
     if (! decimated)
         return refinedDip (period, reach * decim);
 
-    auto dip = dipNear (frame.data(), windowLength, integrationLength, period / decim, reach);
+    auto dip = dipNear (frame.data(), windowLength, integrationLength, period / decim, reach, Placement::centred);
     dip.lag *= decim;
     return dip;
 }
@@ -585,10 +613,11 @@ PitchDetector::Dip PitchDetector::screenedDip (double period, int reach, bool de
 // lays a parabola through the lowest and its neighbours. The terms stay in one
 // place during the walk, so every lag compares the same stretch of the voice.
 // A period beyond the window gives lag 0.
-PitchDetector::Dip PitchDetector::dipNear (const float* x, int span, int terms, double period, int reach) noexcept
+PitchDetector::Dip PitchDetector::dipNear (const float* x, int span, int terms, double period, int reach, Placement placement) noexcept
 {
     int lag = (int) std::lround (period);
-    const int start = std::max (0, centredStart (span, terms, lag + reach + 1));
+    const int widest = lag + reach + 1;
+    const int start = std::max (0, placement == Placement::centred ? centredStart (span, terms, widest) : span - terms - widest - 1);
     const int longest = span - terms - start - 1;
 
     if (lag < smallestLag || lag >= longest)

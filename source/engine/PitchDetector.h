@@ -48,6 +48,14 @@ public:
     float getYinThreshold() const noexcept { return yinThreshold; }
     float getRmsThreshold() const noexcept { return rmsThreshold; }
 
+    // When a fraction of a period is taken for the period: its depth below
+    // clearDepth, or below depthRatio times the period's.
+    struct FractionRule
+    {
+        double clearDepth;
+        double depthRatio;
+    };
+
 private:
     struct Dip
     {
@@ -59,7 +67,7 @@ private:
     void analyse() noexcept;
     void acceptClearDip (int lag) noexcept;
     bool keepVoiceNearItsPeriod() noexcept;
-    bool startVoiceOnWeakDip() noexcept;
+    bool weakDipCarriesVoice() noexcept;
     int deepestLag() noexcept;
     bool mostlyHiss (double energy) const noexcept;
     double copyNewestWindow (int length) noexcept;
@@ -71,10 +79,17 @@ private:
     double coarseOffset (int lag) noexcept;
     Dip octaveChecked (Dip dip) noexcept;
     Dip deeperMultiple (Dip dip) noexcept;
-    Dip shortestEqualFraction (Dip dip) noexcept;
-    Dip refinedDip (double period, int reach) noexcept;
+    Dip shortestEqualFraction (Dip dip, const FractionRule& rule) noexcept;
+    // Where the terms of a dip's difference function lie in the window.
+    enum class Placement
+    {
+        centred,
+        newest
+    };
+
+    Dip refinedDip (double period, int reach, Placement placement = Placement::centred) noexcept;
     Dip screenedDip (double period, int reach, bool decimated) noexcept;
-    static Dip dipNear (const float* x, int span, int terms, double period, int reach) noexcept;
+    static Dip dipNear (const float* x, int span, int terms, double period, int reach, Placement placement) noexcept;
     void acceptDip (const Dip& dip) noexcept;
     void markUnvoiced() noexcept;
 
