@@ -25,6 +25,19 @@ packages=(
     libclang-rt-14-dev
     clang-format-14
     clang-tidy-14
+    # Recorded material, the reference tracker and the peer corrector of the
+    # recorded-voice tests: festival's diphone voices, the GM sound font
+    # played by fluidsynth, Praat, and x42 fat1 (loaded through liblilv-dev).
+    festival
+    festvox-kallpc16k
+    festvox-kdlpc16k
+    festvox-itapc16k
+    festvox-italp16k
+    festvox-czech-krb
+    fluidsynth
+    fluid-soundfont-gm
+    praat
+    x42-plugins
 )
 
 missing=()

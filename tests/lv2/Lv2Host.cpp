@@ -10,6 +10,7 @@
 #include <lv2/state/state.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace lv2host
@@ -188,15 +189,33 @@ std::vector<Preset> Bundle::presets (const LilvPlugin& plugin) const
     return result;
 }
 
+HostFeatures::HostFeatures (UridMap& urids, int32_t maxBlockLength, double sampleRate)
+    : blockLength (maxBlockLength),
+      sampleRateValue ((float) sampleRate)
+{
+    const auto atomInt = urids.map (LV2_ATOM__Int);
+    const auto atomFloat = urids.map (LV2_ATOM__Float);
+    options[0] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &blockLength };
+    options[1] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &blockLength };
+    options[2] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), atomInt, &blockLength };
+    options[3] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), atomFloat, &sampleRateValue };
+    options[4] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
+
+    mapFeature = { LV2_URID__map, urids.mapFeature() };
+    unmapFeature = { LV2_URID__unmap, urids.unmapFeature() };
+    optionsFeature = { LV2_OPTIONS__options, options.data() };
+    boundedBlockFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    features = { &mapFeature, &unmapFeature, &optionsFeature, &boundedBlockFeature, nullptr };
+}
+
 Instance::Instance (Bundle& bundleToUse, const LilvPlugin& pluginToLoad, double sampleRate)
     : bundle (bundleToUse),
       plugin (pluginToLoad),
-      sampleRateValue ((float) sampleRate)
+      features (bundleToUse.urids(), maxBlockSize, sampleRate)
 {
     auto& urids = bundle.urids();
     atomChunk = urids.map (LV2_ATOM__Chunk);
     atomFloat = urids.map (LV2_ATOM__Float);
-    atomInt = urids.map (LV2_ATOM__Int);
     atomSequence = urids.map (LV2_ATOM__Sequence);
     atomObject = urids.map (LV2_ATOM__Object);
     atomBlank = urids.map (LV2_ATOM__Blank);
@@ -205,22 +224,6 @@ Instance::Instance (Bundle& bundleToUse, const LilvPlugin& pluginToLoad, double 
     patchSet = urids.map (LV2_PATCH__Set);
     patchProperty = urids.map (LV2_PATCH__property);
     patchValue = urids.map (LV2_PATCH__value);
-    maxBlockLengthKey = urids.map (LV2_BUF_SIZE__maxBlockLength);
-    minBlockLengthKey = urids.map (LV2_BUF_SIZE__minBlockLength);
-    nominalBlockLengthKey = urids.map (LV2_BUF_SIZE__nominalBlockLength);
-    sampleRateKey = urids.map (LV2_PARAMETERS__sampleRate);
-
-    options[0] = { LV2_OPTIONS_INSTANCE, 0, maxBlockLengthKey, sizeof (int32_t), atomInt, &blockLength };
-    options[1] = { LV2_OPTIONS_INSTANCE, 0, minBlockLengthKey, sizeof (int32_t), atomInt, &blockLength };
-    options[2] = { LV2_OPTIONS_INSTANCE, 0, nominalBlockLengthKey, sizeof (int32_t), atomInt, &blockLength };
-    options[3] = { LV2_OPTIONS_INSTANCE, 0, sampleRateKey, sizeof (float), atomFloat, &sampleRateValue };
-    options[4] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
-
-    mapFeature = { LV2_URID__map, urids.mapFeature() };
-    unmapFeature = { LV2_URID__unmap, urids.unmapFeature() };
-    optionsFeature = { LV2_OPTIONS__options, options.data() };
-    boundedBlockFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    features = { &mapFeature, &unmapFeature, &optionsFeature, &boundedBlockFeature, nullptr };
 
     controlBuffer.resize (atomBufferBytes);
     notifyBuffer.resize (atomBufferBytes);
@@ -229,7 +232,7 @@ Instance::Instance (Bundle& bundleToUse, const LilvPlugin& pluginToLoad, double 
     rightBlock.resize (maxBlockSize);
     lv2_atom_forge_init (&forge, urids.mapFeature());
 
-    lilvInstance = lilv_plugin_instantiate (&plugin, sampleRate, features.data());
+    lilvInstance = lilv_plugin_instantiate (&plugin, sampleRate, features.list());
     if (lilvInstance == nullptr)
         return;
 
@@ -403,7 +406,7 @@ std::string Instance::saveState()
 
     auto& urids = bundle.urids();
     State state (lilv_state_new_from_instance (&plugin, lilvInstance, urids.mapFeature(), nullptr, nullptr, nullptr, nullptr, portValue,
-                                               this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data()));
+                                               this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.list()));
     if (state.state == nullptr)
         return {};
 
@@ -427,7 +430,7 @@ bool Instance::restore (const LilvState* state)
             std::memcpy (&instance.enabledValue, value, sizeof (float));
     };
 
-    lilv_state_restore (state, lilvInstance, setPortValue, this, 0, features.data());
+    lilv_state_restore (state, lilvInstance, setPortValue, this, 0, features.list());
     return true;
 }
 
@@ -443,4 +446,136 @@ bool Instance::applyPreset (const Preset& preset)
     State state (lilv_state_new_from_world (bundle.world(), bundle.urids().mapFeature(), presetNode));
     return restore (state.state);
 }
+PortInstance::PortInstance (Bundle& bundleToUse, const LilvPlugin& pluginToLoad, double sampleRate)
+    : bundle (bundleToUse),
+      plugin (pluginToLoad),
+      atomChunk (bundleToUse.urids().map (LV2_ATOM__Chunk)),
+      atomSequence (bundleToUse.urids().map (LV2_ATOM__Sequence)),
+      features (bundleToUse.urids(), maxBlockSize, sampleRate)
+{
+    inputBlock.resize (maxBlockSize);
+    lilvInstance = lilv_plugin_instantiate (&plugin, sampleRate, features.list());
+    if (lilvInstance == nullptr)
+        return;
+
+    connectPorts();
+    lilv_instance_activate (lilvInstance);
+}
+
+PortInstance::~PortInstance()
+{
+    if (lilvInstance == nullptr)
+        return;
+
+    lilv_instance_deactivate (lilvInstance);
+    lilv_instance_free (lilvInstance);
+}
+
+void PortInstance::connectPorts()
+{
+    auto* world = bundle.world();
+    Node audioClass (lilv_new_uri (world, LV2_CORE__AudioPort));
+    Node controlClass (lilv_new_uri (world, LV2_CORE__ControlPort));
+    Node atomClass (lilv_new_uri (world, LV2_ATOM__AtomPort));
+    Node outputClass (lilv_new_uri (world, LV2_CORE__OutputPort));
+
+    const auto portCount = lilv_plugin_get_num_ports (&plugin);
+    std::vector<float> defaults (portCount, 0.0f);
+    lilv_plugin_get_port_ranges_float (&plugin, nullptr, nullptr, defaults.data());
+
+    // Every vector is sized before any port is connected, so no buffer moves afterwards.
+    controls.reserve (portCount);
+    atomInputs.reserve (portCount);
+    atomOutputs.reserve (portCount);
+    audioOutputs.reserve (portCount);
+
+    for (uint32_t index = 0; index < portCount; ++index)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index (&plugin, index);
+        const bool isOutput = lilv_port_is_a (&plugin, port, outputClass);
+
+        if (lilv_port_is_a (&plugin, port, audioClass))
+        {
+            if (isOutput)
+                lilv_instance_connect_port (lilvInstance, index, audioOutputs.emplace_back (maxBlockSize).data());
+            else
+                lilv_instance_connect_port (lilvInstance, index, inputBlock.data());
+        }
+        else if (lilv_port_is_a (&plugin, port, controlClass))
+        {
+            auto& control = controls.emplace_back();
+            control.symbol = lilv_node_as_string (lilv_port_get_symbol (&plugin, port));
+            control.value = std::isnan (defaults[index]) ? 0.0f : defaults[index];
+            control.isOutput = isOutput;
+            control.index = index;
+            lilv_instance_connect_port (lilvInstance, index, &control.value);
+        }
+        else if (lilv_port_is_a (&plugin, port, atomClass))
+        {
+            auto& buffer = (isOutput ? atomOutputs : atomInputs).emplace_back (atomBufferBytes);
+            lilv_instance_connect_port (lilvInstance, index, buffer.data());
+        }
+        else
+        {
+            lilv_instance_connect_port (lilvInstance, index, nullptr);
+        }
+    }
+
+    if (lilv_plugin_has_latency (&plugin))
+        latencyPort = lilv_plugin_get_latency_port_index (&plugin);
+}
+
+bool PortInstance::setControl (const std::string& symbol, float value)
+{
+    for (auto& control : controls)
+        if (! control.isOutput && control.symbol == symbol)
+        {
+            control.value = value;
+            return true;
+        }
+    return false;
+}
+
+std::optional<float> PortInstance::control (const std::string& symbol) const
+{
+    for (const auto& control : controls)
+        if (control.symbol == symbol)
+            return control.value;
+    return std::nullopt;
+}
+
+std::optional<float> PortInstance::latency() const
+{
+    for (const auto& control : controls)
+        if (latencyPort == control.index)
+            return control.value;
+    return std::nullopt;
+}
+
+std::vector<float> PortInstance::process (const std::vector<float>& take, int blockSize)
+{
+    std::vector<float> output (take.size());
+    if (audioOutputs.empty())
+        return output;
+
+    const auto block = (size_t) std::clamp (blockSize, 1, maxBlockSize);
+    for (size_t start = 0; start < take.size(); start += block)
+    {
+        const auto length = std::min (block, take.size() - start);
+        for (auto& buffer : atomInputs)
+        {
+            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (buffer.data());
+            sequence->atom = { sizeof (LV2_Atom_Sequence_Body), atomSequence };
+            sequence->body = { 0, 0 };
+        }
+        for (auto& buffer : atomOutputs)
+            *reinterpret_cast<LV2_Atom*> (buffer.data()) = { (uint32_t) (buffer.size() - sizeof (LV2_Atom)), atomChunk };
+
+        std::copy_n (take.data() + start, length, inputBlock.data());
+        lilv_instance_run (lilvInstance, (uint32_t) length);
+        std::copy_n (audioOutputs.front().data(), length, output.data() + start);
+    }
+    return output;
+}
+
 } // namespace lv2host

@@ -84,6 +84,25 @@ private:
     UridMap uridMap;
 };
 
+// The features and options a host hands to a plug-in it instantiates: the
+// URID map and unmap, a bounded block length and the sample rate.
+class HostFeatures
+{
+public:
+    HostFeatures (UridMap& urids, int32_t maxBlockLength, double sampleRate);
+    HostFeatures (const HostFeatures&) = delete;
+    HostFeatures& operator= (const HostFeatures&) = delete;
+
+    const LV2_Feature* const* list() const { return features.data(); }
+
+private:
+    int32_t blockLength;
+    float sampleRateValue;
+    std::array<LV2_Options_Option, 5> options {};
+    LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedBlockFeature {};
+    std::array<const LV2_Feature*, 5> features {};
+};
+
 class Instance
 {
 public:
@@ -137,14 +156,9 @@ private:
     PortIndices ports {};
 
     // Urids of the vocabulary the host speaks.
-    LV2_URID atomChunk, atomFloat, atomInt, atomSequence, atomObject, atomBlank, atomUrid, midiEvent, patchSet, patchProperty,
-        patchValue, maxBlockLengthKey, minBlockLengthKey, nominalBlockLengthKey, sampleRateKey;
+    LV2_URID atomChunk, atomFloat, atomSequence, atomObject, atomBlank, atomUrid, midiEvent, patchSet, patchProperty, patchValue;
 
-    int32_t blockLength = maxBlockSize;
-    float sampleRateValue;
-    std::array<LV2_Options_Option, 5> options {};
-    LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedBlockFeature {};
-    std::array<const LV2_Feature*, 5> features {};
+    HostFeatures features;
 
     std::vector<uint8_t> controlBuffer, notifyBuffer;
     LV2_Atom_Forge forge {};
@@ -154,5 +168,60 @@ private:
     std::vector<float> inputBlock, leftBlock, rightBlock;
     float latencyValue = 0.0f, enabledValue = 1.0f, freeWheelingValue = 0.0f;
     std::map<LV2_URID, float> reported;
+};
+
+// Any plug-in with mono or stereo audio, driven through its ports alone, as
+// a host drives a plug-in it knows nothing about: every control input starts
+// at its default and may be set by symbol, every atom input receives an
+// empty sequence, and every control output is read back after each block.
+class PortInstance
+{
+public:
+    static constexpr int maxBlockSize = 4096;
+
+    PortInstance (Bundle& bundle, const LilvPlugin& plugin, double sampleRate);
+    ~PortInstance();
+    PortInstance (const PortInstance&) = delete;
+    PortInstance& operator= (const PortInstance&) = delete;
+
+    bool isValid() const { return lilvInstance != nullptr; }
+
+    // False when the plug-in has no control input of that symbol.
+    bool setControl (const std::string& symbol, float value);
+
+    // The current value of a control port, after the last block for an output.
+    std::optional<float> control (const std::string& symbol) const;
+
+    // The value of the port through which the plug-in reports its latency.
+    std::optional<float> latency() const;
+
+    // Streams a mono take through every audio input in blocks of the given
+    // size and returns the first audio output.
+    std::vector<float> process (const std::vector<float>& take, int blockSize);
+
+private:
+    struct ControlPort
+    {
+        std::string symbol;
+        uint32_t index = 0;
+        float value = 0.0f;
+        bool isOutput = false;
+    };
+
+    void connectPorts();
+
+    Bundle& bundle;
+    const LilvPlugin& plugin;
+    LilvInstance* lilvInstance = nullptr;
+
+    LV2_URID atomChunk, atomSequence;
+    HostFeatures features;
+
+    std::vector<ControlPort> controls;             // one per control port, in port order
+    std::vector<std::vector<uint8_t>> atomInputs;  // an empty sequence each
+    std::vector<std::vector<uint8_t>> atomOutputs; // room for what the plug-in reports
+    std::vector<std::vector<float>> audioOutputs;  // one block each
+    std::vector<float> inputBlock;
+    std::optional<uint32_t> latencyPort;
 };
 } // namespace lv2host
