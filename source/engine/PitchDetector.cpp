@@ -41,6 +41,10 @@ constexpr float keepingDipMargin = 0.35f;
 constexpr double keepingCorrelation = 0.5;
 constexpr int keepingReach = 4; // full-rate lags per decimated one the period may move between analyses
 
+// One analysis that misses every test keeps a voice only where the signal
+// still resembles itself this well near the last period.
+constexpr double bridgingCorrelation = 0.3;
+
 // A voice out of silence is left to the threshold: while the older half of
 // the window holds less than this share of the newer half's energy, the
 // window is mostly the silence before the note.
@@ -79,13 +83,13 @@ constexpr double leastDepthGain = 0.003;
 constexpr std::array<double, 6> periodRatios { 4.0 / 3.0, 1.5, 2.0, 2.5, 3.0, 4.0 };
 
 // A fraction of the period found first whose dip is at most this much less
-// deep, or clear, is the true period; after a multiple was taken for its
+// deep (by ratio and by share of the energy), or clear, is the true period; after a multiple was taken for its
 // depth only a fraction about as deep is, under the inverse of the lenient
 // ratio, so that the two checks never undo each other. A fraction is measured
 // only where the decimated function came within this margin of the
 // threshold.
-constexpr PitchDetector::FractionRule lenientFraction { 0.05, 1.5 };
-constexpr PitchDetector::FractionRule strictFraction { perfectDipShare, 1.25 };
+constexpr PitchDetector::FractionRule lenientFraction { 0.05, 1.5, 0.05 };
+constexpr PitchDetector::FractionRule strictFraction { perfectDipShare, 1.25, 0.02 };
 constexpr double nearlyAsDeepRatio = strictFraction.depthRatio;
 constexpr float fractionHintMargin = 0.3f;
 
@@ -289,6 +293,7 @@ void PitchDetector::prepare (double sampleRate)
     confidence = 0.0f;
     voiced = false;
     history.fill (0.0f);
+    bridging = false;
 }
 
 void PitchDetector::setVoiceRange (float lowestHz, float highestHz) noexcept
@@ -350,8 +355,31 @@ void PitchDetector::analyse() noexcept
         return;
     }
 
-    if (! mostlyHiss (energy) && (keepVoiceNearItsPeriod() || weakDipCarriesVoice()))
+    if (mostlyHiss (energy))
+    {
+        markUnvoiced();
         return;
+    }
+
+    Dip nearby {};
+    if (! keepVoiceNearItsPeriod (nearby) && ! weakDipCarriesVoice())
+        bridgeOrRelease (nearby);
+}
+
+// Inside a phrase a single analysis can miss every test while the voice goes
+// on (a glottal stop, a burst of creak, a fast formant move). Where the
+// difference function still dips near the last period, that one analysis
+// keeps the voice at the dip; a voice is released when two analyses in a row
+// find no period, when the period has moved out of reach (a fast glide, where
+// a held pitch would be wrong), and at once in silence or hiss.
+void PitchDetector::bridgeOrRelease (const Dip& nearby) noexcept
+{
+    if (voiced && ! bridging && nearby.lag > 0.0 && nearby.correlation >= bridgingCorrelation)
+    {
+        acceptDip (nearby);
+        bridging = true;
+        return;
+    }
 
     markUnvoiced();
 }
@@ -368,13 +396,14 @@ void PitchDetector::acceptClearDip (int lag) noexcept
 // while it still plainly repeats. A voice already found is kept as long as
 // the signal one period on, at whatever level, still resembles itself; noise
 // does not. Called after a search that found nothing, which has evaluated
-// every lag.
-bool PitchDetector::keepVoiceNearItsPeriod() noexcept
+// every lag; the dip it looked at is handed back either way.
+bool PitchDetector::keepVoiceNearItsPeriod (Dip& nearby) noexcept
 {
     if (! voiced)
         return false;
 
     const auto dip = refinedDip (detRate * decim / f0, keepingReach * decim);
+    nearby = dip;
     if (dip.lag <= 0.0 || dip.correlation < keepingCorrelation)
         return false;
 
@@ -543,7 +572,7 @@ PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip, const Fraction
             continue;
 
         const auto candidate = refinedDip (dip.lag / fraction, refinementReach * decim);
-        if (candidate.lag > 0.0 && candidate.depth < std::max (rule.clearDepth, rule.depthRatio * dip.depth))
+        if (candidate.lag > 0.0 && candidate.depth < std::max (rule.clearDepth, std::min (rule.depthRatio * dip.depth, dip.depth + rule.depthMargin)))
             return candidate;
     }
 
@@ -654,16 +683,19 @@ PitchDetector::Dip PitchDetector::dipNear (const float* x, int span, int terms, 
     if (a < b || c < b)
         return { period, 1.0, 0.0 };
 
+    // The depth is taken whatever the levels of the two stretches, so that a
+    // voice swelling or dying away is not judged less periodic at its longer
+    // lags: one minus their correlation at the lowest point.
     const auto vertex = parabolaThrough (a, b, c);
     const double earlier = energyOf (stretch, terms), later = energyOf (stretch + lag, terms);
-    const double energy = earlier + later;
     const double product = std::sqrt (earlier * later);
-    return { (double) lag + vertex.offset, energy > 0.0 ? vertex.value / energy : 0.0,
-             product > 0.0 ? 0.5 * (energy - b) / product : 0.0 };
+    const double correlation = product > 0.0 ? 0.5 * (earlier + later - vertex.value) / product : 0.0;
+    return { (double) lag + vertex.offset, std::max (0.0, 1.0 - correlation), correlation };
 }
 
 void PitchDetector::acceptDip (const Dip& dip) noexcept
 {
+    bridging = false;
     const auto estimate = (float) (detRate * decim / dip.lag);
 
     // A fresh voice starts its median from its own first estimate.
@@ -680,6 +712,7 @@ void PitchDetector::acceptDip (const Dip& dip) noexcept
 
 void PitchDetector::markUnvoiced() noexcept
 {
+    bridging = false;
     voiced = false;
     confidence = 0.0f;
 }

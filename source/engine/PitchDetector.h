@@ -49,24 +49,26 @@ public:
     float getRmsThreshold() const noexcept { return rmsThreshold; }
 
     // When a fraction of a period is taken for the period: its depth below
-    // clearDepth, or below depthRatio times the period's.
+    // clearDepth, or below both depthRatio times the period's and the
+    // period's plus depthMargin.
     struct FractionRule
     {
         double clearDepth;
         double depthRatio;
+        double depthMargin;
     };
 
 private:
     struct Dip
     {
         double lag;         // full-rate samples
-        double depth;       // difference relative to the energy compared, 0 for a perfect period
+        double depth;       // how unlike the stretch is to itself one period on, whatever their levels: 0 for a perfect period
         double correlation; // of the stretch with itself one period on, whatever their levels
     };
 
     void analyse() noexcept;
     void acceptClearDip (int lag) noexcept;
-    bool keepVoiceNearItsPeriod() noexcept;
+    bool keepVoiceNearItsPeriod (Dip& nearby) noexcept;
     bool weakDipCarriesVoice() noexcept;
     int deepestLag() noexcept;
     bool mostlyHiss (double energy) const noexcept;
@@ -91,6 +93,7 @@ private:
     Dip screenedDip (double period, int reach, bool decimated) noexcept;
     static Dip dipNear (const float* x, int span, int terms, double period, int reach, Placement placement) noexcept;
     void acceptDip (const Dip& dip) noexcept;
+    void bridgeOrRelease (const Dip& nearby) noexcept;
     void markUnvoiced() noexcept;
 
     double detRate = 12000.0;
@@ -118,5 +121,6 @@ private:
     float f0 = 0.0f;
     float confidence = 0.0f;
     bool voiced = false;
+    bool bridging = false; // the last analysis found no period but the voice was kept
     std::array<float, 3> history {};
 };
