@@ -83,11 +83,11 @@ constexpr double leastDepthGain = 0.003;
 constexpr std::array<double, 6> periodRatios { 4.0 / 3.0, 1.5, 2.0, 2.5, 3.0, 4.0 };
 
 // A fraction of the period found first whose dip is at most this much less
-// deep (by ratio and by share of the energy), or clear, is the true period; after a multiple was taken for its
-// depth only a fraction about as deep is, under the inverse of the lenient
-// ratio, so that the two checks never undo each other. A fraction is measured
-// only where the decimated function came within this margin of the
-// threshold.
+// deep (by ratio and by share of the energy), or clear, is the true period.
+// After a multiple was taken for its depth only a fraction about as deep is,
+// under the inverse of the lenient ratio, so that the two checks never undo
+// each other. A fraction is measured only where the decimated function came
+// within this margin of the threshold.
 constexpr PitchDetector::FractionRule lenientFraction { 0.05, 1.5, 0.05 };
 constexpr PitchDetector::FractionRule strictFraction { perfectDipShare, 1.25, 0.02 };
 constexpr double nearlyAsDeepRatio = strictFraction.depthRatio;
@@ -98,8 +98,10 @@ constexpr float fractionHintMargin = 0.3f;
 // that a strong harmonic makes may lie a few away from a true fraction of the
 // period, and multiplying the period multiplies that.
 constexpr int refinementReach = 2;
-// decimated lags per multiple of the period, but never so far that the walk
-// could reach the next multiple
+
+// A multiple's screening walks this many decimated lags per multiple of the
+// period, but never beyond this share of the period, so that it cannot reach
+// the next multiple.
 constexpr double multipleReach = 3.0;
 constexpr double multipleReachShare = 0.25;
 

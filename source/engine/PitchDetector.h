@@ -13,10 +13,12 @@
 //
 // Each analysis describes the middle of its window: the terms of the
 // difference function are centred in it whatever the lag. Besides the first
-// dip below the threshold it checks the multiples of that period (a voice
-// whose second or third harmonic outweighs the fundamental dips there
-// first), and holds a voice through analyses that miss the threshold while
-// the signal still repeats at its period, as a dying vowel does.
+// dip below the threshold it checks whole and rational multiples of that
+// period (a voice whose fundamental lies far under its harmonics dips at a
+// harmonic's period first) and fractions of it. Where no lag dips below the
+// threshold, a weaker dip at which the signal resembles itself whatever its
+// level keeps a voice or, more strictly, starts one, unless a hiss fills the
+// window; one analysis that finds nothing inside a phrase is bridged.
 class PitchDetector
 {
 public:

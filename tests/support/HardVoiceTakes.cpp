@@ -358,8 +358,7 @@ std::vector<float> weakFundamentalVoice (const voice::Track& track, float fundam
     const double fundamental = std::isfinite (fundamentalDb) ? std::pow (10.0, fundamentalDb / 20.0) : 0.0;
     auto sound = harmonicSum (
         track,
-        [=] (double, int k)
-        {
+        [=] (double, int k) {
             if (k == 1)
                 return fundamental;
             if (k == 2)
