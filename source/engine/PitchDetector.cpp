@@ -1,6 +1,7 @@
 #include "PitchDetector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -24,27 +25,72 @@ constexpr float yinThresholdRange = 0.32f;
 constexpr float gateDbAtZero = -38.0f;
 constexpr float gateDbRange = -30.0f;
 
-constexpr float flatParabola = 1e-9f;
+constexpr double flatParabola = 1e-9;
+constexpr double maximumParabolicOffset = 0.5;
 
-// A voice already found is held while the signal still correlates this well
-// with itself one period on, and its period moves by at most this many
-// full-rate samples per decimated one.
-constexpr double holdCorrelation = 0.8;
-constexpr int holdReach = 4;
+// Where no lag dips below the threshold, a weaker dip still shows a voice if
+// the signal one period on resembles itself at whatever level (a vowel
+// swelling or dying away, breathy or creaky voice, a voiced consonant) and
+// the window is not dominated by a hiss. Starting a voice needs a deeper dip
+// and a closer resemblance than keeping one near its period: the hysteresis
+// that stops the decision toggling inside a phrase while breath and noise
+// stay out.
+constexpr float startingDipMargin = 0.25f; // above the threshold
+constexpr double startingCorrelation = 0.7;
+constexpr float keepingDipMargin = 0.35f;
+constexpr double keepingCorrelation = 0.5;
+constexpr int keepingReach = 4; // full-rate lags per decimated one the period may move between analyses
+
+// One analysis that misses every test keeps a voice only where the signal
+// still resembles itself this well near the last period.
+constexpr double bridgingCorrelation = 0.3;
+
+// A voice out of silence is left to the threshold: while the older half of
+// the window holds less than this share of the newer half's energy, the
+// window is mostly the silence before the note.
+constexpr double startingLevelShare = 0.1;
+
+// The energy of the first difference over the energy of the signal: about
+// 0.1 to 0.3 for a voice, whose energy lies low, near 2 for white noise and
+// higher for a hiss. A window above this holds more hiss than voice.
+constexpr double hissShare = 1.0;
 
 // A dip whose depth is less than this share of the energy it compares is as
-// good as perfect; comparing two such dips would only compare rounding.
-constexpr double clearDipShare = 0.05;
+// good as perfect; comparing two such dips would only compare rounding. A
+// fundamental 25 dB under the harmonics still leaves a few thousandths.
+constexpr double perfectDipShare = 1e-4;
 
-// A dip at a multiple of the period found first that is less than this share
-// of its depth shows the true period: the first dip was a strong harmonic.
+// A dip at a multiple of the period found first that is clearly deeper shows
+// the true period: the first dip was a strong harmonic. Where the period
+// found first is the true one, its multiples dip no deeper, as the voice
+// drifts and jitters more over several periods than over one. Half the depth
+// always counts as clearly deeper; a deep first dip (a choir, a breathy
+// voice) needs only a quarter less, as long as that is a clear share of the
+// energy.
 constexpr double subMultipleDepthRatio = 0.5;
-constexpr int highestMultiple = 4;
+constexpr double lenientDepthRatio = 0.75;
+constexpr double subMultipleDepthMargin = 0.02;
+
+// Whatever the ratio, a multiple must dip deeper by at least this share of
+// the energy: the parabola through whole lags misses the lowest point of a
+// short period's narrow dip by about this much, differently at each lag.
+constexpr double leastDepthGain = 0.003;
+
+// The true period over the period of the first dip, for the harmonic k that
+// outweighs the others repeating once or j times: k / j. Other ratios lead
+// to a multiple of the true period, which the check for equal fractions then
+// divides down.
+constexpr std::array<double, 6> periodRatios { 4.0 / 3.0, 1.5, 2.0, 2.5, 3.0, 4.0 };
 
 // A fraction of the period found first whose dip is at most this much less
-// deep is the true period. It is measured only where the decimated function
-// came within this margin of the threshold.
-constexpr double nearlyAsDeepRatio = 1.5;
+// deep (by ratio and by share of the energy), or clear, is the true period.
+// After a multiple was taken for its depth only a fraction about as deep is,
+// under the inverse of the lenient ratio, so that the two checks never undo
+// each other. A fraction is measured only where the decimated function came
+// within this margin of the threshold.
+constexpr PitchDetector::FractionRule lenientFraction { 0.05, 1.5, 0.05 };
+constexpr PitchDetector::FractionRule strictFraction { perfectDipShare, 1.25, 0.02 };
+constexpr double nearlyAsDeepRatio = strictFraction.depthRatio;
 constexpr float fractionHintMargin = 0.3f;
 
 // How many full-rate lags the refinement may walk, per decimated sample: the
@@ -52,7 +98,18 @@ constexpr float fractionHintMargin = 0.3f;
 // that a strong harmonic makes may lie a few away from a true fraction of the
 // period, and multiplying the period multiplies that.
 constexpr int refinementReach = 2;
-constexpr int multipleReach = 3;
+
+// A multiple's screening walks this many decimated lags per multiple of the
+// period, but never beyond this share of the period, so that it cannot reach
+// the next multiple.
+constexpr double multipleReach = 3.0;
+constexpr double multipleReachShare = 0.25;
+
+// Multiples of a period shorter than this many decimated samples are screened
+// at the full rate: the harmonics that shape so narrow a dip come near the
+// decimated signal's band edge, where its few samples per cycle leave the
+// depth of a dip to chance.
+constexpr double shortestScreenedPeriod = 24.0;
 
 // The median lets a change through one hop late, and a result is read on
 // average half a hop after its analysis.
@@ -62,16 +119,8 @@ constexpr double meanReadingDelayHops = 0.5;
 // The difference function is evaluated only as far as the search for the
 // period reads it, a few lags at a time so the vector loop stays busy.
 constexpr int lagsPerExtension = 8;
-constexpr float maximumParabolicOffset = 0.5f;
 
-// Independent partial sums fill the vector lanes: sixteen, so that even the
-// widest build has four chains of additions in flight instead of waiting on
-// one. A fixed lane count keeps the order of the additions, and so every
-// result, the same whichever instruction set runs the code; the products of
-// two floats are exact in double, so fused multiply-adds round exactly like
-// separate ones.
 constexpr int differenceLanes = 16;
-static_assert (PitchDetector::integrationLength % differenceLanes == 0);
 
 // ThreadSanitizer instruments the load-time resolver that picks a clone, and
 // that resolver runs before the sanitizer's runtime is up; such builds keep
@@ -93,48 +142,6 @@ static_assert (PitchDetector::integrationLength % differenceLanes == 0);
  #define VOCALYNX_WIDE_VECTOR_CLONES
 #endif
 
-// Sum over i < integrationLength of (frame[i] - frame[i + lag])^2, each
-// difference in float, squared and summed in double.
-inline double differenceAtLag (const float* frame, int lag) noexcept
-{
-    const float* shifted = frame + lag;
-    double lanes[differenceLanes] {};
-
-    for (int i = 0; i < PitchDetector::integrationLength; i += differenceLanes)
-    {
-        for (int j = 0; j < differenceLanes; ++j)
-        {
-            const auto difference = (double) (frame[i + j] - shifted[i + j]);
-            lanes[j] += difference * difference;
-        }
-    }
-
-    double sum = 0.0;
-    for (const double lane : lanes)
-        sum += lane;
-
-    return sum;
-}
-
-double sumOfSquares (const float* x, int count) noexcept
-{
-    double lanes[differenceLanes] {};
-    const int whole = count - count % differenceLanes;
-
-    for (int i = 0; i < whole; i += differenceLanes)
-        for (int j = 0; j < differenceLanes; ++j)
-            lanes[j] += (double) x[i + j] * (double) x[i + j];
-
-    for (int i = whole; i < count; ++i)
-        lanes[i - whole] += (double) x[i] * (double) x[i];
-
-    double sum = 0.0;
-    for (const double lane : lanes)
-        sum += lane;
-
-    return sum;
-}
-
 // The terms of the difference function at a lag start this far into the
 // window, so that they sit in its middle whatever the lag.
 inline int centredStart (int windowLength, int terms, int lag) noexcept
@@ -142,46 +149,88 @@ inline int centredStart (int windowLength, int terms, int lag) noexcept
     return (windowLength - terms - lag) / 2;
 }
 
-// Extends the cumulative-mean-normalised difference from lag firstLag to
-// lastLag inclusive, carrying the running sum of the differences in lag order.
-VOCALYNX_WIDE_VECTOR_CLONES
-void extendNormalisedDifference (const float* frame, int windowLength, int firstLag, int lastLag, double& running, float* cmndf) noexcept
-{
-    for (int lag = firstLag; lag <= lastLag; ++lag)
-    {
-        const double d = differenceAtLag (frame + centredStart (windowLength, PitchDetector::integrationLength, lag), lag);
-        running += d;
-        cmndf[lag] = running > 0.0 ? (float) (lag * d / running) : 1.0f;
-    }
-}
-
-// Sum over i < terms of (x[i] - x[i + lag])^2 in double.
-VOCALYNX_WIDE_VECTOR_CLONES
-double fullRateDifference (const float* x, int terms, int lag) noexcept
+// One kernel for every sum the detector takes: sixteen independent partial
+// sums fill the vector lanes, so that even the widest build has four chains
+// of additions in flight instead of waiting on one. A fixed lane count keeps
+// the order of the additions, and so every result, the same whichever
+// instruction set runs the code; the products of two floats are exact in
+// double, so fused multiply-adds round exactly like separate ones.
+template <typename Term>
+inline double laneSum (int count, Term term) noexcept
 {
     double lanes[differenceLanes] {};
-    const int whole = terms - terms % differenceLanes;
+    const int whole = count - count % differenceLanes;
 
     for (int i = 0; i < whole; i += differenceLanes)
-    {
         for (int j = 0; j < differenceLanes; ++j)
-        {
-            const auto difference = (double) (x[i + j] - x[i + j + lag]);
-            lanes[j] += difference * difference;
-        }
-    }
+            lanes[j] += term (i + j);
 
-    for (int i = whole; i < terms; ++i)
-    {
-        const auto difference = (double) (x[i] - x[i + lag]);
-        lanes[i - whole] += difference * difference;
-    }
+    for (int i = whole; i < count; ++i)
+        lanes[i - whole] += term (i);
 
     double sum = 0.0;
     for (const double lane : lanes)
         sum += lane;
 
     return sum;
+}
+
+// Sum over i < count of (a[i] - b[i])^2, each difference in float, squared
+// and summed in double.
+inline double squaredDifferenceTerms (const float* a, const float* b, int count) noexcept
+{
+    return laneSum (count,
+                    [a, b] (int i) {
+                        const auto difference = (double) (a[i] - b[i]);
+                        return difference * difference;
+                    });
+}
+
+VOCALYNX_WIDE_VECTOR_CLONES
+double squaredDifference (const float* a, const float* b, int count) noexcept
+{
+    return squaredDifferenceTerms (a, b, count);
+}
+
+VOCALYNX_WIDE_VECTOR_CLONES
+double energyOf (const float* x, int count) noexcept
+{
+    return laneSum (count, [x] (int i) { return (double) x[i] * (double) x[i]; });
+}
+
+// Extends the cumulative-mean-normalised difference of the decimated window
+// from lag firstLag to lastLag inclusive, carrying the running sum of the
+// differences in lag order. The number of terms is known here, so the whole
+// sum unrolls.
+VOCALYNX_WIDE_VECTOR_CLONES
+void extendNormalisedDifference (const float* frame, int windowLength, int firstLag, int lastLag, double& running, float* cmndf) noexcept
+{
+    for (int lag = firstLag; lag <= lastLag; ++lag)
+    {
+        const float* terms = frame + centredStart (windowLength, PitchDetector::integrationLength, lag);
+        const double d = squaredDifferenceTerms (terms, terms + lag, PitchDetector::integrationLength);
+        running += d;
+        cmndf[lag] = running > 0.0 ? (float) (lag * d / running) : 1.0f;
+    }
+}
+
+// The lowest point of the parabola through three equally spaced values, as
+// an offset from the middle one (limited to half a step either way) and the
+// value there.
+struct Vertex
+{
+    double offset;
+    double value;
+};
+
+Vertex parabolaThrough (double before, double at, double after) noexcept
+{
+    const double den = before + after - 2.0 * at;
+    if (std::abs (den) <= flatParabola)
+        return { 0.0, at };
+
+    const double offset = std::clamp (0.5 * (before - after) / den, -maximumParabolicOffset, maximumParabolicOffset);
+    return { offset, at - 0.25 * (before - after) * offset };
 }
 
 float medianOfThree (float a, float b, float c) noexcept
@@ -246,6 +295,7 @@ void PitchDetector::prepare (double sampleRate)
     confidence = 0.0f;
     voiced = false;
     history.fill (0.0f);
+    bridging = false;
 }
 
 void PitchDetector::setVoiceRange (float lowestHz, float highestHz) noexcept
@@ -299,45 +349,125 @@ void PitchDetector::analyse() noexcept
     }
 
     startNormalisedDifference();
+    copyNewestFullRateWindow (windowLength * decim);
 
-    int lag = firstLagBelowThreshold (yinThreshold);
-    if (lag < 0)
+    if (const int lag = firstLagBelowThreshold (yinThreshold); lag >= 0)
     {
-        holdOrRelease();
+        acceptClearDip (descendToLocalMinimum (lag));
         return;
     }
 
-    copyNewestFullRateWindow (windowLength * decim);
-    lag = descendToLocalMinimum (lag);
-    confidence = std::clamp (1.0f - cmndf[(size_t) lag], 0.0f, 1.0f);
+    if (mostlyHiss (energy))
+    {
+        markUnvoiced();
+        return;
+    }
 
-    const double coarsePeriod = ((double) lag + (double) parabolicOffset (lag)) * decim;
-    const auto dip = shortestEqualFraction (deeperMultiple (refinedDip (coarsePeriod, refinementReach * decim)));
-    acceptEstimate ((float) (detRate * decim / dip.lag));
+    Dip nearby {};
+    if (! keepVoiceNearItsPeriod (nearby) && ! weakDipCarriesVoice())
+        bridgeOrRelease (nearby);
+}
+
+// Inside a phrase a single analysis can miss every test while the voice goes
+// on (a glottal stop, a burst of creak, a fast formant move). Where the
+// difference function still dips near the last period, that one analysis
+// keeps the voice at the dip; a voice is released when two analyses in a row
+// find no period, when the period has moved out of reach (a fast glide, where
+// a held pitch would be wrong), and at once in silence or hiss.
+void PitchDetector::bridgeOrRelease (const Dip& nearby) noexcept
+{
+    if (voiced && ! bridging && nearby.lag > 0.0 && nearby.correlation >= bridgingCorrelation)
+    {
+        acceptDip (nearby);
+        bridging = true;
+        return;
+    }
+
+    markUnvoiced();
+}
+
+void PitchDetector::acceptClearDip (int lag) noexcept
+{
+    confidence = std::clamp (1.0f - cmndf[(size_t) lag], 0.0f, 1.0f);
+    const double coarsePeriod = ((double) lag + coarseOffset (lag)) * decim;
+    acceptDip (octaveChecked (refinedDip (coarsePeriod, refinementReach * decim)));
 }
 
 // The normalised difference punishes a change of level as much as a change of
 // shape, so a vowel dying away or a breathy stretch can miss the threshold
-// while it still plainly repeats. A voice already found is held as long as
-// the signal one period on, at whatever level, still resembles itself;
-// noise does not. Called after a search that found nothing, which has
-// evaluated every lag.
-void PitchDetector::holdOrRelease() noexcept
+// while it still plainly repeats. A voice already found is kept as long as
+// the signal one period on, at whatever level, still resembles itself; noise
+// does not. Called after a search that found nothing, which has evaluated
+// every lag; the dip it looked at is handed back either way.
+bool PitchDetector::keepVoiceNearItsPeriod (Dip& nearby) noexcept
 {
-    if (voiced)
+    if (! voiced)
+        return false;
+
+    const auto dip = refinedDip (detRate * decim / f0, keepingReach * decim);
+    nearby = dip;
+    if (dip.lag <= 0.0 || dip.correlation < keepingCorrelation)
+        return false;
+
+    const auto nearestLag = std::clamp ((int) std::lround (dip.lag / decim), minLag, maxLag);
+    if (cmndf[(size_t) nearestLag] >= yinThreshold + keepingDipMargin)
+        return false;
+
+    confidence = std::clamp (1.0f - cmndf[(size_t) nearestLag], 0.0f, 1.0f);
+    acceptDip (dip);
+    return true;
+}
+
+// The first periods of a voice after a consonant share the window with what
+// came before, a voice that swells fast differs from itself one period on by
+// its level alone, and across a legato step the window holds two periods:
+// the deepest dip of the range may then stay above the threshold. It carries
+// the voice when the signal resembles itself there at whatever level, more
+// closely to start a voice than to keep one.
+bool PitchDetector::weakDipCarriesVoice() noexcept
+{
+    if (! voiced)
     {
-        copyNewestFullRateWindow (windowLength * decim);
-        const auto dip = refinedDip (detRate * decim / f0, holdReach * decim);
-        if (dip.lag > 0.0 && dip.correlation >= holdCorrelation)
-        {
-            const auto nearestLag = std::clamp ((int) std::lround (dip.lag / decim), minLag, maxLag);
-            confidence = std::clamp (1.0f - cmndf[(size_t) nearestLag], 0.0f, 1.0f);
-            acceptEstimate ((float) (detRate * decim / dip.lag));
-            return;
-        }
+        const int half = windowLength / 2;
+        if (energyOf (frame.data(), half) < startingLevelShare * energyOf (frame.data() + half, windowLength - half))
+            return false;
     }
 
-    markUnvoiced();
+    const int lag = deepestLag();
+    if (cmndf[(size_t) lag] >= yinThreshold + (voiced ? keepingDipMargin : startingDipMargin))
+        return false;
+
+    const double period = ((double) lag + coarseOffset (lag)) * decim;
+    auto dip = refinedDip (period, refinementReach * decim);
+
+    // Across a legato step the newest stretch holds the new note alone.
+    if (voiced && dip.correlation < keepingCorrelation)
+        dip = refinedDip (period, refinementReach * decim, Placement::newest);
+
+    if (dip.lag <= 0.0 || dip.correlation < (voiced ? keepingCorrelation : startingCorrelation))
+        return false;
+
+    confidence = std::clamp (1.0f - cmndf[(size_t) lag], 0.0f, 1.0f);
+    acceptDip (octaveChecked (dip));
+    return true;
+}
+
+int PitchDetector::deepestLag() noexcept
+{
+    int deepest = minLag;
+    for (int lag = minLag + 1; lag < maxLag; ++lag)
+        if (normalisedDifferenceAt (lag) < normalisedDifferenceAt (deepest))
+            deepest = lag;
+
+    return deepest;
+}
+
+// Unvoiced consonants are noise with most of their energy high up; where
+// they fill the window no weak dip is taken for a voice.
+bool PitchDetector::mostlyHiss (double energy) const noexcept
+{
+    const double change = squaredDifference (frame.data() + 1, frame.data(), windowLength - 1);
+    return change > hissShare * energy;
 }
 
 double PitchDetector::copyNewestWindow (int length) noexcept
@@ -349,7 +479,7 @@ double PitchDetector::copyNewestWindow (int length) noexcept
     std::memcpy (frame.data(), ring.data() + start, (size_t) firstPart * sizeof (float));
     std::memcpy (frame.data() + firstPart, ring.data(), (size_t) (length - firstPart) * sizeof (float));
 
-    return sumOfSquares (frame.data(), length);
+    return energyOf (frame.data(), length);
 }
 
 void PitchDetector::copyNewestFullRateWindow (int length) noexcept
@@ -369,6 +499,8 @@ void PitchDetector::startNormalisedDifference() noexcept
     computedLags = 0;
 }
 
+// The difference function is evaluated only as far as the search for the
+// period reads it.
 float PitchDetector::normalisedDifferenceAt (int lag) noexcept
 {
     if (lag > computedLags)
@@ -398,28 +530,32 @@ int PitchDetector::descendToLocalMinimum (int lag) noexcept
     return lag;
 }
 
-float PitchDetector::parabolicOffset (int lag) noexcept
+// Between decimated lags, where the lowest point of the normalised difference
+// lies.
+double PitchDetector::coarseOffset (int lag) noexcept
 {
     if (lag <= 1 || lag >= maxLag)
-        return 0.0f;
+        return 0.0;
 
-    const float a = normalisedDifferenceAt (lag - 1);
-    const float b = normalisedDifferenceAt (lag);
-    const float c = normalisedDifferenceAt (lag + 1);
-    const float den = a + c - 2.0f * b;
+    return parabolaThrough (normalisedDifferenceAt (lag - 1), normalisedDifferenceAt (lag), normalisedDifferenceAt (lag + 1)).offset;
+}
 
-    if (std::abs (den) <= flatParabola)
-        return 0.0f;
-
-    return std::clamp (0.5f * (a - c) / den, -maximumParabolicOffset, maximumParabolicOffset);
+// A multiple taken for its depth is only divided again where a fraction of
+// it dips as deep; otherwise a fraction nearly as deep, or clear, wins.
+PitchDetector::Dip PitchDetector::octaveChecked (Dip dip) noexcept
+{
+    const auto multiple = deeperMultiple (dip);
+    const bool moved = std::abs (multiple.lag - dip.lag) > 0.5;
+    return shortestEqualFraction (multiple, moved ? strictFraction : lenientFraction);
 }
 
 // A narrow dip, as a strong high harmonic makes, can fall between the lags of
 // the decimated search, which then stops at a multiple of the period. A
-// fraction of the period whose dip is nearly as deep, or perfect, is the
-// period. Only fractions where the decimated search saw at least a hint of a
-// dip are measured at the full rate.
-PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip) noexcept
+// fraction of the period whose dip is nearly as deep, or below a share of the
+// energy that counts as clear, is the period. Only fractions where the
+// decimated search saw at least a hint of a dip are measured at the full
+// rate.
+PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip, const FractionRule& rule) noexcept
 {
     const double decimatedLag = dip.lag / decim;
     const float hint = yinThreshold + fractionHintMargin;
@@ -438,54 +574,91 @@ PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip) noexcept
             continue;
 
         const auto candidate = refinedDip (dip.lag / fraction, refinementReach * decim);
-        if (candidate.lag > 0.0 && candidate.depth < std::max (clearDipShare, nearlyAsDeepRatio * dip.depth))
+        if (candidate.lag > 0.0 && candidate.depth < std::max (rule.clearDepth, std::min (rule.depthRatio * dip.depth, dip.depth + rule.depthMargin)))
             return candidate;
     }
 
     return dip;
 }
 
-// A voice whose second or third harmonic outweighs the fundamental dips below
-// the threshold at a fraction of its period; at the true period the dip is
-// far deeper. Returns the dip of the shortest such multiple, or the given one.
+// A voice whose fundamental is weak dips below the threshold where one of its
+// strong harmonics repeats: at a fraction of its period, or at a few periods
+// of that harmonic when its own period is shorter than the range allows
+// (two fifths of the period for a strong fifth harmonic). At the true period
+// every harmonic repeats and the dip is far deeper, however weak the
+// fundamental. The candidates are screened on the decimated signal; the
+// shortest of the deepest is refined at the full rate.
 PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
 {
-    if (dip.depth <= clearDipShare)
+    if (dip.depth <= perfectDipShare)
         return dip;
 
-    for (int multiple = 2; multiple <= highestMultiple; ++multiple)
+    const double longestReach = multipleReachShare * dip.lag / decim;
+    std::array<Dip, periodRatios.size()> candidates {};
+    const double needed = std::min (dip.depth - leastDepthGain,
+                                    std::max (subMultipleDepthRatio * dip.depth, std::min (lenientDepthRatio * dip.depth, dip.depth - subMultipleDepthMargin)));
+    double deepest = needed;
+    for (size_t k = 0; k < periodRatios.size(); ++k)
     {
-        const auto candidate = refinedDip (multiple * dip.lag, multipleReach * multiple * decim);
-        if (candidate.lag <= 0.0)
-            break;
-        if (candidate.depth < subMultipleDepthRatio * dip.depth)
-            return candidate;
+        const auto reach = (int) std::min (std::ceil (multipleReach * periodRatios[k]), longestReach);
+        candidates[k] = screenedDip (periodRatios[k] * dip.lag, reach, dip.lag / decim >= shortestScreenedPeriod);
+        if (candidates[k].lag > 0.0)
+            deepest = std::min (deepest, candidates[k].depth);
+    }
+
+    if (deepest >= needed)
+        return dip;
+
+    for (const auto& candidate : candidates)
+    {
+        if (candidate.lag > 0.0 && candidate.depth <= std::max (perfectDipShare, nearlyAsDeepRatio * deepest))
+        {
+            const auto refined = refinedDip (candidate.lag, refinementReach * decim);
+            return refined.lag > 0.0 ? refined : dip;
+        }
     }
 
     return dip;
 }
 
-// The dip of the difference function of the filtered full-rate signal
-// nearest to a period given in full-rate samples: walks downhill over whole
-// lags, at most reach of them, then lays a parabola through the lowest and
-// its neighbours. The terms stay in one place during the walk, so every lag
-// compares the same stretch of the voice. A period beyond the window gives
-// lag 0.
-PitchDetector::Dip PitchDetector::refinedDip (double period, int reach) noexcept
+PitchDetector::Dip PitchDetector::refinedDip (double period, int reach, Placement placement) noexcept
 {
-    const int span = windowLength * decim;
-    const int terms = integrationLength * decim;
+    return dipNear (fullRateFrame.data(), windowLength * decim, integrationLength * decim, period, reach, placement);
+}
+
+// A first look at a dip, with the reach in decimated lags: on the decimated
+// signal, a quarter of the cost at 48 kHz, or at the full rate. The lag comes
+// back in full-rate samples either way.
+PitchDetector::Dip PitchDetector::screenedDip (double period, int reach, bool decimated) noexcept
+{
+    if (! decimated)
+        return refinedDip (period, reach * decim);
+
+    auto dip = dipNear (frame.data(), windowLength, integrationLength, period / decim, reach, Placement::centred);
+    dip.lag *= decim;
+    return dip;
+}
+
+// The dip of the difference function nearest to a period given in samples of
+// the signal x: walks downhill over whole lags, at most reach of them, then
+// lays a parabola through the lowest and its neighbours. The terms stay in one
+// place during the walk, so every lag compares the same stretch of the voice.
+// A period beyond the window gives lag 0.
+PitchDetector::Dip PitchDetector::dipNear (const float* x, int span, int terms, double period, int reach, Placement placement) noexcept
+{
     int lag = (int) std::lround (period);
-    const int start = std::max (0, centredStart (span, terms, lag + reach + 1));
+    const int widest = lag + reach + 1;
+    const int start = std::max (0, placement == Placement::centred ? centredStart (span, terms, widest) : span - terms - widest - 1);
     const int longest = span - terms - start - 1;
 
     if (lag < smallestLag || lag >= longest)
         return { 0.0, 0.0, 0.0 };
 
-    const float* x = fullRateFrame.data() + start;
-    double a = fullRateDifference (x, terms, lag - 1);
-    double b = fullRateDifference (x, terms, lag);
-    double c = fullRateDifference (x, terms, lag + 1);
+    const float* stretch = x + start;
+    auto differenceAt = [stretch, terms] (int l) { return squaredDifference (stretch, stretch + l, terms); };
+    double a = differenceAt (lag - 1);
+    double b = differenceAt (lag);
+    double c = differenceAt (lag + 1);
 
     for (int step = 0; step < reach; ++step)
     {
@@ -494,14 +667,14 @@ PitchDetector::Dip PitchDetector::refinedDip (double period, int reach) noexcept
             --lag;
             c = b;
             b = a;
-            a = fullRateDifference (x, terms, lag - 1);
+            a = differenceAt (lag - 1);
         }
         else if (c < b && lag + 1 < longest)
         {
             ++lag;
             a = b;
             b = c;
-            c = fullRateDifference (x, terms, lag + 1);
+            c = differenceAt (lag + 1);
         }
         else
         {
@@ -512,17 +685,21 @@ PitchDetector::Dip PitchDetector::refinedDip (double period, int reach) noexcept
     if (a < b || c < b)
         return { period, 1.0, 0.0 };
 
-    const double den = a + c - 2.0 * b;
-    const double offset = den > 0.0 ? 0.5 * (a - c) / den : 0.0;
-    const double earlier = sumOfSquares (x, terms), later = sumOfSquares (x + lag, terms);
-    const double energy = earlier + later;
-    const double depth = b - 0.25 * (a - c) * offset;
+    // The depth is taken whatever the levels of the two stretches, so that a
+    // voice swelling or dying away is not judged less periodic at its longer
+    // lags: one minus their correlation at the lowest point.
+    const auto vertex = parabolaThrough (a, b, c);
+    const double earlier = energyOf (stretch, terms), later = energyOf (stretch + lag, terms);
     const double product = std::sqrt (earlier * later);
-    return { (double) lag + offset, energy > 0.0 ? depth / energy : 0.0, product > 0.0 ? 0.5 * (energy - b) / product : 0.0 };
+    const double correlation = product > 0.0 ? 0.5 * (earlier + later - vertex.value) / product : 0.0;
+    return { (double) lag + vertex.offset, std::max (0.0, 1.0 - correlation), correlation };
 }
 
-void PitchDetector::acceptEstimate (float estimate) noexcept
+void PitchDetector::acceptDip (const Dip& dip) noexcept
 {
+    bridging = false;
+    const auto estimate = (float) (detRate * decim / dip.lag);
+
     // A fresh voice starts its median from its own first estimate.
     if (! voiced)
         history[1] = history[2] = estimate;
@@ -537,6 +714,7 @@ void PitchDetector::acceptEstimate (float estimate) noexcept
 
 void PitchDetector::markUnvoiced() noexcept
 {
+    bridging = false;
     voiced = false;
     confidence = 0.0f;
 }

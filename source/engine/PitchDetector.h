@@ -13,10 +13,12 @@
 //
 // Each analysis describes the middle of its window: the terms of the
 // difference function are centred in it whatever the lag. Besides the first
-// dip below the threshold it checks the multiples of that period (a voice
-// whose second or third harmonic outweighs the fundamental dips there
-// first), and holds a voice through analyses that miss the threshold while
-// the signal still repeats at its period, as a dying vowel does.
+// dip below the threshold it checks whole and rational multiples of that
+// period (a voice whose fundamental lies far under its harmonics dips at a
+// harmonic's period first) and fractions of it. Where no lag dips below the
+// threshold, a weaker dip at which the signal resembles itself whatever its
+// level keeps a voice or, more strictly, starts one, unless a hiss fills the
+// window; one analysis that finds nothing inside a phrase is bridged.
 class PitchDetector
 {
 public:
@@ -48,27 +50,52 @@ public:
     float getYinThreshold() const noexcept { return yinThreshold; }
     float getRmsThreshold() const noexcept { return rmsThreshold; }
 
+    // When a fraction of a period is taken for the period: its depth below
+    // clearDepth, or below both depthRatio times the period's and the
+    // period's plus depthMargin.
+    struct FractionRule
+    {
+        double clearDepth;
+        double depthRatio;
+        double depthMargin;
+    };
+
 private:
     struct Dip
     {
         double lag;         // full-rate samples
-        double depth;       // difference relative to the energy compared, 0 for a perfect period
+        double depth;       // how unlike the stretch is to itself one period on, whatever their levels: 0 for a perfect period
         double correlation; // of the stretch with itself one period on, whatever their levels
     };
 
     void analyse() noexcept;
+    void acceptClearDip (int lag) noexcept;
+    bool keepVoiceNearItsPeriod (Dip& nearby) noexcept;
+    bool weakDipCarriesVoice() noexcept;
+    int deepestLag() noexcept;
+    bool mostlyHiss (double energy) const noexcept;
     double copyNewestWindow (int length) noexcept;
     void copyNewestFullRateWindow (int length) noexcept;
     void startNormalisedDifference() noexcept;
     float normalisedDifferenceAt (int lag) noexcept;
     int firstLagBelowThreshold (float threshold) noexcept;
-    void holdOrRelease() noexcept;
     int descendToLocalMinimum (int lag) noexcept;
-    float parabolicOffset (int lag) noexcept;
+    double coarseOffset (int lag) noexcept;
+    Dip octaveChecked (Dip dip) noexcept;
     Dip deeperMultiple (Dip dip) noexcept;
-    Dip shortestEqualFraction (Dip dip) noexcept;
-    Dip refinedDip (double period, int reach) noexcept;
-    void acceptEstimate (float estimate) noexcept;
+    Dip shortestEqualFraction (Dip dip, const FractionRule& rule) noexcept;
+    // Where the terms of a dip's difference function lie in the window.
+    enum class Placement
+    {
+        centred,
+        newest
+    };
+
+    Dip refinedDip (double period, int reach, Placement placement = Placement::centred) noexcept;
+    Dip screenedDip (double period, int reach, bool decimated) noexcept;
+    static Dip dipNear (const float* x, int span, int terms, double period, int reach, Placement placement) noexcept;
+    void acceptDip (const Dip& dip) noexcept;
+    void bridgeOrRelease (const Dip& nearby) noexcept;
     void markUnvoiced() noexcept;
 
     double detRate = 12000.0;
@@ -96,5 +123,6 @@ private:
     float f0 = 0.0f;
     float confidence = 0.0f;
     bool voiced = false;
+    bool bridging = false; // the last analysis found no period but the voice was kept
     std::array<float, 3> history {};
 };

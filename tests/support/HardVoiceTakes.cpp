@@ -352,6 +352,27 @@ std::vector<float> strongHarmonicVoice (const voice::Track& track, int boostedHa
         rms, sampleRate);
 }
 
+std::vector<float> weakFundamentalVoice (const voice::Track& track, float fundamentalDb, float breath, float rms, double sampleRate, uint32_t seed)
+{
+    constexpr double fourthHarmonic = 0.7071, thirdHarmonic = 0.1;
+    const double fundamental = std::isfinite (fundamentalDb) ? std::pow (10.0, fundamentalDb / 20.0) : 0.0;
+    auto sound = harmonicSum (
+        track,
+        [=] (double, int k) {
+            if (k == 1)
+                return fundamental;
+            if (k == 2)
+                return 1.0;
+            const double fall = 1.0 / ((double) k * (double) k);
+            return k % 2 == 0 ? fourthHarmonic * 16.0 * fall : thirdHarmonic * 9.0 * fall;
+        },
+        rms, sampleRate);
+
+    Random random (seed);
+    addNoise (sound, breath * rms, random);
+    return sound;
+}
+
 voice::Track glideThereAndBack (float startHz, float endHz, double seconds, double sampleRate)
 {
     voice::Track track (samplesOf (seconds, sampleRate));

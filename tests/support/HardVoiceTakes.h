@@ -58,6 +58,15 @@ std::vector<int> nearestNotes (const voice::Track& sung);
 // fundamental, the rest falling at 12 dB per octave, following the track.
 std::vector<float> strongHarmonicVoice (const voice::Track& track, int boostedHarmonic, float boostDb, float rms, double sampleRate);
 
+// A harmonic voice whose fundamental stands fundamentalDb under the strongest
+// of harmonics 2 to 4, or is missing altogether when fundamentalDb is not
+// finite (a band-limited line). The second harmonic leads and the fourth is
+// 3 dB under it; the odd ones start 20 dB under it, so the signal nearly
+// repeats every half period, as a choir's low notes can; above them both
+// series fall at 12 dB per octave. Breath noise at breath times the rms is
+// added (seeded).
+std::vector<float> weakFundamentalVoice (const voice::Track& track, float fundamentalDb, float breath, float rms, double sampleRate, uint32_t seed);
+
 // A glide from startHz to endHz and back, exponential in frequency.
 voice::Track glideThereAndBack (float startHz, float endHz, double seconds, double sampleRate);
 } // namespace hardtakes
