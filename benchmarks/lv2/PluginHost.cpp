@@ -1,9 +1,7 @@
 #include "PluginHost.h"
 
 #include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
-#include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
@@ -24,62 +22,10 @@ constexpr const char* rdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type
 // reports back.
 constexpr int32_t atomBufferBytes = 64 * 1024;
 
-// lilv nodes belong to whoever made them; this frees them with the scope.
-struct Node
-{
-    explicit Node (LilvNode* made)
-        : node (made)
-    {
-    }
-    ~Node() { lilv_node_free (node); }
-    Node (const Node&) = delete;
-    Node& operator= (const Node&) = delete;
-    operator const LilvNode*() const { return node; }
-    LilvNode* node;
-};
-
-struct Nodes
-{
-    explicit Nodes (LilvNodes* made)
-        : nodes (made)
-    {
-    }
-    ~Nodes() { lilv_nodes_free (nodes); }
-    Nodes (const Nodes&) = delete;
-    Nodes& operator= (const Nodes&) = delete;
-    LilvNodes* nodes;
-};
-
-std::string withTrailingSlash (std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
+using lv2host::Node;
+using lv2host::Nodes;
+using lv2host::withTrailingSlash;
 } // namespace
-
-UridMap::UridMap()
-{
-    mapData.handle = this;
-    mapData.map = [] (LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*> (handle)->map (uri); };
-    unmapData.handle = this;
-    unmapData.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid) { return static_cast<UridMap*> (handle)->unmap (urid); };
-}
-
-LV2_URID UridMap::map (const char* uri)
-{
-    const auto found = std::find (uris.begin(), uris.end(), uri);
-    if (found != uris.end())
-        return (LV2_URID) (found - uris.begin()) + 1;
-
-    uris.emplace_back (uri);
-    return (LV2_URID) uris.size();
-}
-
-const char* UridMap::unmap (LV2_URID urid) const
-{
-    return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-}
 
 World::World()
     : world (lilv_world_new())
@@ -165,37 +111,20 @@ Instance::Instance (World& worldToUse, const LilvPlugin& pluginToLoad, double sa
     : world (worldToUse),
       plugin (pluginToLoad),
       block (blockSizeToUse),
-      blockLength (blockSizeToUse),
-      sequenceBytes (atomBufferBytes),
-      sampleRateValue ((float) sampleRate)
+      features (worldToUse.urids(), blockSizeToUse, atomBufferBytes, sampleRate)
 {
     auto& urids = world.urids();
-    const auto atomInt = urids.map (LV2_ATOM__Int);
-    const auto atomFloat = urids.map (LV2_ATOM__Float);
     atomChunk = urids.map (LV2_ATOM__Chunk);
     atomSequence = urids.map (LV2_ATOM__Sequence);
     patchSet = urids.map (LV2_PATCH__Set);
     patchProperty = urids.map (LV2_PATCH__property);
     patchValue = urids.map (LV2_PATCH__value);
 
-    options[0] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &blockLength };
-    options[1] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &blockLength };
-    options[2] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), atomInt, &blockLength };
-    options[3] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), atomInt, &sequenceBytes };
-    options[4] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), atomFloat, &sampleRateValue };
-    options[5] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
-
-    mapFeature = { LV2_URID__map, urids.mapFeature() };
-    unmapFeature = { LV2_URID__unmap, urids.unmapFeature() };
-    optionsFeature = { LV2_OPTIONS__options, options.data() };
-    boundedBlockFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    features = { &mapFeature, &unmapFeature, &optionsFeature, &boundedBlockFeature, nullptr };
-
     inputBlock.resize ((size_t) block);
     silentBlock.resize ((size_t) block);
     lv2_atom_forge_init (&forge, urids.mapFeature());
 
-    lilvInstance = lilv_plugin_instantiate (&plugin, sampleRate, features.data());
+    lilvInstance = lilv_plugin_instantiate (&plugin, sampleRate, features.list());
     if (lilvInstance == nullptr)
         return;
 
@@ -297,7 +226,7 @@ bool Instance::applyPreset (const LilvNode& preset)
             std::memcpy (&instance.controlValues[lilv_port_get_index (&instance.plugin, port)], value, sizeof (float));
     };
 
-    lilv_state_restore (state, lilvInstance, setPortValue, this, 0, features.data());
+    lilv_state_restore (state, lilvInstance, setPortValue, this, 0, features.list());
     lilv_state_free (state);
     return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "HostBasics.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
-#include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
 
 #include <array>
 #include <cstdint>
@@ -19,24 +19,7 @@
 // same way.
 namespace costhost
 {
-class UridMap
-{
-public:
-    UridMap();
-    UridMap (const UridMap&) = delete;
-    UridMap& operator= (const UridMap&) = delete;
-
-    LV2_URID map (const char* uri);
-    const char* unmap (LV2_URID urid) const;
-
-    LV2_URID_Map* mapFeature() { return &mapData; }
-    LV2_URID_Unmap* unmapFeature() { return &unmapData; }
-
-private:
-    std::vector<std::string> uris; // the URID of uris[i] is i + 1
-    LV2_URID_Map mapData {};
-    LV2_URID_Unmap unmapData {};
-};
+using lv2host::UridMap;
 
 // A lilv world: either the plug-ins installed on the system (LV2_PATH) or one
 // bundle folder alone, so that a build's bundle is measured and not an
@@ -108,12 +91,7 @@ private:
     const LilvPlugin& plugin;
     LilvInstance* lilvInstance = nullptr;
     int block;
-    int32_t blockLength, sequenceBytes;
-    float sampleRateValue;
-
-    std::array<LV2_Options_Option, 6> options {};
-    LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedBlockFeature {};
-    std::array<const LV2_Feature*, 5> features {};
+    lv2host::HostFeatures features;
 
     std::vector<float> inputBlock, silentBlock;
     std::vector<std::vector<float>> outputBlocks;

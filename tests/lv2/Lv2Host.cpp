@@ -1,10 +1,8 @@
 #include "Lv2Host.h"
 
 #include <lv2/atom/util.h>
-#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
-#include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
@@ -24,76 +22,7 @@ constexpr const char* lv2Parameter = LV2_CORE_PREFIX "Parameter";
 
 // Room for one patch:Set per parameter and a few MIDI messages in every block.
 constexpr size_t atomBufferBytes = 64 * 1024;
-
-// lilv nodes are owned by whoever made them; this frees them with the scope.
-struct Node
-{
-    explicit Node (LilvNode* made)
-        : node (made)
-    {
-    }
-    ~Node() { lilv_node_free (node); }
-    Node (const Node&) = delete;
-    Node& operator= (const Node&) = delete;
-    operator const LilvNode*() const { return node; }
-    LilvNode* node;
-};
-
-struct Nodes
-{
-    explicit Nodes (LilvNodes* made)
-        : nodes (made)
-    {
-    }
-    ~Nodes() { lilv_nodes_free (nodes); }
-    Nodes (const Nodes&) = delete;
-    Nodes& operator= (const Nodes&) = delete;
-    LilvNodes* nodes;
-};
-
-struct State
-{
-    explicit State (LilvState* made)
-        : state (made)
-    {
-    }
-    ~State() { lilv_state_free (state); }
-    State (const State&) = delete;
-    State& operator= (const State&) = delete;
-    LilvState* state;
-};
-
-// lilv expects a bundle's URI to end with a slash.
-std::string withTrailingSlash (std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
 } // namespace
-
-UridMap::UridMap()
-{
-    mapData.handle = this;
-    mapData.map = [] (LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*> (handle)->map (uri); };
-    unmapData.handle = this;
-    unmapData.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid) { return static_cast<UridMap*> (handle)->unmap (urid); };
-}
-
-LV2_URID UridMap::map (const char* uri)
-{
-    const auto found = std::find (uris.begin(), uris.end(), uri);
-    if (found != uris.end())
-        return (LV2_URID) (found - uris.begin()) + 1;
-
-    uris.emplace_back (uri);
-    return (LV2_URID) uris.size();
-}
-
-const char* UridMap::unmap (LV2_URID urid) const
-{
-    return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-}
 
 Bundle::Bundle (const std::string& bundleFolder)
     : lilvWorld (lilv_world_new())
@@ -189,29 +118,10 @@ std::vector<Preset> Bundle::presets (const LilvPlugin& plugin) const
     return result;
 }
 
-HostFeatures::HostFeatures (UridMap& urids, int32_t announcedBlockLength, double sampleRate)
-    : blockLength (announcedBlockLength),
-      sampleRateValue ((float) sampleRate)
-{
-    const auto atomInt = urids.map (LV2_ATOM__Int);
-    const auto atomFloat = urids.map (LV2_ATOM__Float);
-    options[0] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &blockLength };
-    options[1] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &blockLength };
-    options[2] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), atomInt, &blockLength };
-    options[3] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), atomFloat, &sampleRateValue };
-    options[4] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
-
-    mapFeature = { LV2_URID__map, urids.mapFeature() };
-    unmapFeature = { LV2_URID__unmap, urids.unmapFeature() };
-    optionsFeature = { LV2_OPTIONS__options, options.data() };
-    boundedBlockFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    features = { &mapFeature, &unmapFeature, &optionsFeature, &boundedBlockFeature, nullptr };
-}
-
 Instance::Instance (Bundle& bundleToUse, const LilvPlugin& pluginToLoad, double sampleRate)
     : bundle (bundleToUse),
       plugin (pluginToLoad),
-      features (bundleToUse.urids(), maxBlockSize, sampleRate)
+      features (bundleToUse.urids(), maxBlockSize, (int32_t) atomBufferBytes, sampleRate)
 {
     auto& urids = bundle.urids();
     atomChunk = urids.map (LV2_ATOM__Chunk);
@@ -455,7 +365,7 @@ PortInstance::PortInstance (Bundle& bundleToUse, const LilvPlugin& pluginToLoad,
       atomChunk (bundleToUse.urids().map (LV2_ATOM__Chunk)),
       atomSequence (bundleToUse.urids().map (LV2_ATOM__Sequence)),
       blockLength (std::clamp (blockSize, 1, maxBlockSize)),
-      features (bundleToUse.urids(), blockLength, sampleRate)
+      features (bundleToUse.urids(), blockLength, (int32_t) atomBufferBytes, sampleRate)
 {
     inputBlock.resize ((size_t) blockLength);
     lilvInstance = lilv_plugin_instantiate (&plugin, sampleRate, features.list());

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "HostBasics.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
-#include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
 
 #include <array>
 #include <cstdint>
@@ -18,25 +18,6 @@
 // parameter values the plug-in reports back on its atom output port.
 namespace lv2host
 {
-class UridMap
-{
-public:
-    UridMap();
-    UridMap (const UridMap&) = delete;
-    UridMap& operator= (const UridMap&) = delete;
-
-    LV2_URID map (const char* uri);
-    const char* unmap (LV2_URID urid) const;
-
-    LV2_URID_Map* mapFeature() { return &mapData; }
-    LV2_URID_Unmap* unmapFeature() { return &unmapData; }
-
-private:
-    std::vector<std::string> uris; // the URID of uris[i] is i + 1
-    LV2_URID_Map mapData {};
-    LV2_URID_Unmap unmapData {};
-};
-
 struct ScalePoint
 {
     std::string label;
@@ -82,26 +63,6 @@ private:
 
     LilvWorld* lilvWorld;
     UridMap uridMap;
-};
-
-// The features and options a host hands to a plug-in it instantiates: the
-// URID map and unmap, the sample rate, and a bounded block length announced
-// as the largest, the smallest and the usual one.
-class HostFeatures
-{
-public:
-    HostFeatures (UridMap& urids, int32_t announcedBlockLength, double sampleRate);
-    HostFeatures (const HostFeatures&) = delete;
-    HostFeatures& operator= (const HostFeatures&) = delete;
-
-    const LV2_Feature* const* list() const { return features.data(); }
-
-private:
-    int32_t blockLength;
-    float sampleRateValue;
-    std::array<LV2_Options_Option, 5> options {};
-    LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedBlockFeature {};
-    std::array<const LV2_Feature*, 5> features {};
 };
 
 class Instance
