@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 cd "$repo_root"
-ours=(source tools signals benchmarks tests)
+ours=(source tools signals lv2host benchmarks tests)
 
 mapfile -t files < <(for dir in "${ours[@]}"; do git ls-files -- "$dir/*.cpp" "$dir/*.h"; done)
 
