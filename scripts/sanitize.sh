@@ -20,6 +20,7 @@ suppressions="$repo_root/tests/sanitizers"
 # Findings inside the framework or the system's libraries that are suppressed
 # are listed, each with its reason, in tests/sanitizers; races have none.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <dlfcn.h>
 #include <filesystem>
 
 namespace peer
@@ -27,6 +28,18 @@ Render failed (std::string why)
     Render render;
     render.failure = std::move (why);
     return render;
+}
+
+// fat1's FFT library keeps its plans until the process ends. With the
+// plug-in's library held mapped for the life of the process, the leak
+// checker of the sanitizer builds names that library (whose suppression
+// then applies) instead of a module already unloaded.
+void keepLibraryMapped (const LilvPlugin& plugin)
+{
+    char* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_library_uri (&plugin)), nullptr);
+    if (path != nullptr)
+        dlopen (path, RTLD_NOW | RTLD_NODELETE);
+    lilv_free (path);
 }
 } // namespace
 
@@ -52,6 +65,7 @@ Render fat1 (const std::vector<float>& input, double sampleRate, const Fat1Setti
     const auto* plugin = bundle.plugin (fat1Uri);
     if (plugin == nullptr)
         return failed (std::string (fat1Uri) + " is not in " + fat1Bundle);
+    keepLibraryMapped (*plugin);
 
     lv2host::PortInstance instance (bundle, *plugin, sampleRate, blockSize);
     if (! instance.isValid())

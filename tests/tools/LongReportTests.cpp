@@ -24,6 +24,15 @@ constexpr int bitsPerSample = 16;
 // in memory took it to 987 MB.
 constexpr long largestPeakMemoryKiB = 220 * 1024;
 
+// A sanitizer's shadow memory and quarantine outweigh the renderer's own, so
+// the bound is held in the ordinary builds; the sanitizer builds still check
+// the long render and its report for faults.
+#ifdef VOCALYNX_SANITIZED_BUILD
+constexpr bool peakMemoryIsTheRenderers = false;
+#else
+constexpr bool peakMemoryIsTheRenderers = true;
+#endif
+
 const juce::Colour correctedCurve { 0xFFC4171D };
 
 // Six seconds of a phrase sung with vibrato, a breath and a rest, which the
@@ -124,7 +133,8 @@ TEST (ReportLongTake, HalfAnHourOfChoirStackIsReportedWithinBoundedMemory)
 
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_EQ (run.signal, 0);
-    EXPECT_LT (run.peakMemoryKiB, largestPeakMemoryKiB);
+    if (peakMemoryIsTheRenderers)
+        EXPECT_LT (run.peakMemoryKiB, largestPeakMemoryKiB);
     EXPECT_EQ (countLines (scratch.file ("report.csv")), 1 + length / updateInterval);
 
     const auto picture = juce::ImageFileFormat::loadFrom (scratch.file ("report.png"));
