@@ -134,7 +134,9 @@ TEST (ReportLongTake, HalfAnHourOfChoirStackIsReportedWithinBoundedMemory)
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_EQ (run.signal, 0);
     if (peakMemoryIsTheRenderers)
+    {
         EXPECT_LT (run.peakMemoryKiB, largestPeakMemoryKiB);
+    }
     EXPECT_EQ (countLines (scratch.file ("report.csv")), 1 + length / updateInterval);
 
     const auto picture = juce::ImageFileFormat::loadFrom (scratch.file ("report.png"));
