@@ -173,6 +173,10 @@ constexpr double hannPowerShare = 0.75;
 constexpr double liftFollowSeconds = 0.005;
 constexpr float negligibleLift = 1e-4f;
 
+// Two grains whose reads lie closer than this many samples read the same
+// input (the untouched voice, whose read positions differ by rounding alone).
+constexpr double sameReadSamples = 1.0 / 64.0;
+
 int firstFreeSlot (uint32_t activeMask, int slots) noexcept
 {
     for (int slot = 0; slot < slots; ++slot)
@@ -226,6 +230,9 @@ void PitchShifter::prepare (double newSampleRate)
         voice.lifting = false;
         voice.liftRatio = 1.0f;
         voice.liftRate = 1.0f;
+        voice.newestSlot = -1;
+        voice.previousSlot = -1;
+        voice.spliceCoherence = 1.0f;
     }
 }
 
@@ -545,6 +552,8 @@ void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float rate
         grain.samplesLeft = (int32_t) std::ceil (length - phase);
         grain.gain = std::clamp (rate / spacingRatio, lowestGain, highestGain);
 
+        noteSplice (voice, slot);
+
         const double step = 2.0 * pi / length;
         grain.windowCos = std::cos (phase * step);
         grain.windowSin = std::sin (phase * step);
@@ -555,6 +564,38 @@ void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float rate
     }
 
     voice.nextCentre = centreDistance + std::max (grainPeriod / (double) spacingRatio, 1.0);
+}
+
+// How alike the newest grain reads the input to the grain started before
+// it, at the newest one's onset, while that one still plays.
+void PitchShifter::noteSplice (ShifterVoice& voice, int slot) const noexcept
+{
+    voice.previousSlot = voice.newestSlot;
+    voice.newestSlot = slot;
+    voice.spliceCoherence = 1.0f;
+    if (voice.previousSlot < 0 || (voice.activeMask & (1u << voice.previousSlot)) == 0)
+        return;
+
+    const auto ringLength = (double) (ringMask + 1);
+    const auto wholeSamples = [] (uint64_t position) { return (double) position / (double) fractionOne; };
+    double apart = wholeSamples (voice.grains[(size_t) slot].readPosition) - wholeSamples (voice.grains[(size_t) voice.previousSlot].readPosition);
+    apart -= ringLength * std::round (apart / ringLength);
+    if (std::abs (apart) < sameReadSamples)
+        return;
+
+    voice.spliceCoherence = (float) std::clamp (1.0 - std::abs (apart) / (coherentOffsetSeconds * sampleRate), 0.0, 1.0);
+}
+
+// What to add of the high band while two grains that read apart overlap,
+// so that the highs' power comes out as the windows' amplitude: partly
+// alike highs add in power plus the alike share of their cross term.
+float PitchShifter::spliceLift (float coherence, float previousWindow, float newestWindow) noexcept
+{
+    const float amplitude = previousWindow + newestWindow;
+    const float power = previousWindow * previousWindow + newestWindow * newestWindow + 2.0f * coherence * previousWindow * newestWindow;
+    if (! (power > 0.0f))
+        return 0.0f;
+    return amplitude / std::sqrt (power) - 1.0f;
 }
 
 inline float PitchShifter::readInput (uint64_t position) const noexcept
@@ -596,6 +637,11 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
     const float spacingRatio = voiced ? std::clamp (pitchRatio, lowestRate, highestRate) : 1.0f;
     updateWantedLift (voice, spacingRatio, rate);
 
+    // The splice is judged only where the ratio's own lift is not at work:
+    // that one already counts every pair of grains as reading apart.
+    const bool spliceApart = voice.spliceCoherence < 1.0f && ! voice.liftWanted;
+    float previousWindow = 0.0f, newestWindow = 0.0f;
+
     // Slot order fixes the order of the additions.
     for (uint32_t pending = voice.activeMask, slot = 0; pending != 0; pending >>= 1, ++slot)
     {
@@ -607,6 +653,10 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
         const float sample = readInput (grain.readPosition);
         const auto window = (float) (0.5 - 0.5 * grain.windowCos);
         sum += window * sample * grain.gain;
+        if ((int) slot == voice.previousSlot)
+            previousWindow = window * grain.gain;
+        else if ((int) slot == voice.newestSlot)
+            newestWindow = window * grain.gain;
 
         const double c = grain.windowCos;
         grain.windowCos = c * grain.stepCos - grain.windowSin * grain.stepSin;
@@ -614,17 +664,26 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
         grain.readPosition += grain.readStep;
 
         if (--grain.samplesLeft <= 0)
+        {
             voice.activeMask &= ~(1u << slot);
+            if ((int) slot == voice.previousSlot)
+                voice.spliceCoherence = 1.0f;
+        }
     }
+
+    const float splice = spliceApart ? spliceLift (voice.spliceCoherence, previousWindow, newestWindow) : 0.0f;
 
     // The lift follows a change of ratio over a few milliseconds, so that
     // the highs do not step; once it has died away the voice is exact again.
     // While nothing is lifted the band filter rests; it starts again from
     // its old state under a lift that rises from nothing over milliseconds.
-    if (! voice.lifting)
+    if (! voice.lifting && ! spliceApart)
         return sum;
 
     const float highs = voice.highBand.process (sum);
+    if (! voice.lifting)
+        return sum + splice * highs;
+
     voice.lift += liftFollow * (voice.wantedLift - voice.lift);
     if (std::abs (voice.lift) < negligibleLift && ! voice.liftWanted)
     {
@@ -632,7 +691,7 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
         voice.lifting = false;
     }
 
-    return sum + voice.lift * highs;
+    return sum + (voice.lift + splice) * highs;
 }
 
 // The lift's aim, worked out again only when the ratio or the rate moves

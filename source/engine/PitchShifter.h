@@ -85,6 +85,13 @@ private:
         bool liftWanted = false;                 // the grains overlap apart, so the highs want a lift
         bool lifting = false;                    // the lift or its filter still moves
         float liftRatio = 1.0f, liftRate = 1.0f; // what wantedLift was worked out for
+
+        // The newest grain and the one before it, and how alike the input
+        // they read at the newest one's onset: where the cut skipped or
+        // repeated a period, or the marks stood off the period, the two read
+        // apart and their overlap adds the highs in power.
+        int newestSlot = -1, previousSlot = -1;
+        float spliceCoherence = 1.0f;
     };
 
     void placeMarks() noexcept;
@@ -105,6 +112,8 @@ private:
     double grainLength (float rate) const noexcept;
     void startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept;
     float readInput (uint64_t position) const noexcept;
+    void noteSplice (ShifterVoice& voice, int slot) const noexcept;
+    static float spliceLift (float coherence, float previousWindow, float newestWindow) noexcept;
     void updateWantedLift (ShifterVoice& voice, float spacingRatio, float rate) const noexcept;
     double grainCoherence (float spacingRatio, float rate) const noexcept;
     static float highBandLift (double coherence, float spacingRatio, float rate) noexcept;

@@ -103,3 +103,34 @@ TEST (ShifterTopEnd, HardTuneOnADetunedTakeKeepsTheHighBands)
         EXPECT_NEAR (change[1], 0.0, bandTolerance) << preserve;
     }
 }
+
+// Two sung notes sounding at once, as where a restruck note's release
+// overlaps the next one's attack: the marks follow the new note's period
+// through a waveform that does not repeat at it, so overlapping grains read
+// the input apart, and their highs must not come out weaker for it.
+TEST (ShifterTopEnd, OverlappingNotesKeepTheHighBandsThroughASmallCorrection)
+{
+    constexpr double oldHz = 261.63, newHz = 329.63;
+    const auto style = breathyVowel (voice::vowelO(), 0.05f);
+    const auto oldNote = voice::render (voice::steadyTrack ((float) oldHz, 1.5, fs48k), style);
+    const auto newNote = voice::render (voice::steadyTrack ((float) newHz, 1.5, fs48k), style);
+
+    std::vector<float> input (oldNote.size());
+    for (size_t n = 0; n < input.size(); ++n)
+        input[n] = 0.5f * (oldNote[n] + newNote[n]);
+
+    FormantShift keptFormants;
+    keptFormants.prepare (fs48k, { 0.0f, true });
+    for (const double cents : { 12.0, -20.0, 35.0 })
+    {
+        shifterdrive::Drive drive;
+        drive.periodBeforeFirstSample = true;
+        drive.period = fs48k / newHz;
+        drive.ratio = (float) std::exp2 (cents / 1200.0);
+        drive.formantRate = keptFormants.grainRateFor (drive.ratio);
+        const auto change = bandChange (input, shifterdrive::shifted (input, drive));
+        std::printf ("%+.0f cents: 4-8 kHz %+.2f dB, 8-16 kHz %+.2f dB\n", cents, change[0], change[1]);
+        EXPECT_NEAR (change[0], 0.0, bandTolerance) << cents;
+        EXPECT_NEAR (change[1], 0.0, bandTolerance) << cents;
+    }
+}
