@@ -28,7 +28,7 @@ juce::Result parseBlockSize (const juce::String& text, int& blockSize)
 
 bool takesValue (const juce::String& argument)
 {
-    static const juce::StringArray valueOptions { "--preset", "--state", "--set", "--midi", "--report", "--block" };
+    static const juce::StringArray valueOptions { "--preset", "--state", "--set", "--midi", "--report", "--block", "--midi-out" };
     return valueOptions.contains (argument);
 }
 
@@ -47,6 +47,8 @@ juce::Result applyValueOption (const juce::String& option, const juce::String& v
         options.midiFile = fileFromArgument (value);
     else if (option == "--report")
         options.reportPrefix = fileFromArgument (value);
+    else if (option == "--midi-out")
+        options.midiOut = fileFromArgument (value);
 
     return juce::Result::ok();
 }
@@ -64,6 +66,8 @@ bool applyFlag (const juce::String& argument, RenderOptions& options)
         options.floatOutput = true;
     else if (argument == "--keep-latency")
         options.keepLatency = true;
+    else if (argument == "--midi-bends")
+        options.midiBends = true;
     else
         return false;
 
@@ -126,6 +130,9 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, RenderOptions
     if (options.help)
         return juce::Result::ok();
 
+    if (options.midiBends && ! options.hasMidiOut())
+        return juce::Result::fail ("--midi-bends adds bends to the melody file, so it needs --midi-out FILE.mid");
+
     return checkPositionals (positionals, options);
 }
 
@@ -147,6 +154,8 @@ juce::String usageText()
            "  --float               write 32-bit float WAV instead of the input's format\n"
            "  --keep-latency        write the raw stream, delayed by the plug-in's latency\n"
            "  --report PREFIX       write PREFIX.csv (pitch per correction update) and PREFIX.png\n"
+           "  --midi-out FILE.mid   write the corrected melody as a standard MIDI file\n"
+           "  --midi-bends          with --midi-out, add pitch bends for the output's deviation from each note\n"
            "  --list-params         print every parameter with its range, default and current value\n"
            "  --help                print this text\n";
 }

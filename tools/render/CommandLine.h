@@ -23,6 +23,8 @@ struct RenderOptions
     juce::StringArray settings; // "ID=VALUE", in the order given
     juce::File midiFile;
     juce::File reportPrefix;
+    juce::File midiOut;
+    bool midiBends = false;
 
     int blockSize = defaultBlockSize;
     bool floatOutput = false;
@@ -31,6 +33,7 @@ struct RenderOptions
     bool hasState() const { return stateFile != juce::File(); }
     bool hasMidi() const { return midiFile != juce::File(); }
     bool hasReport() const { return reportPrefix != juce::File(); }
+    bool hasMidiOut() const { return midiOut != juce::File(); }
 };
 
 // Parses the arguments that follow the program name. Relative paths are taken

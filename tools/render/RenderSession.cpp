@@ -1,6 +1,7 @@
 #include "RenderSession.h"
 
 #include "DemoTake.h"
+#include "MelodyMidiFile.h"
 #include "MidiSchedule.h"
 #include "OfflineHost.h"
 #include "ParameterSettings.h"
@@ -74,6 +75,20 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 {
     const auto first = identityOf (a);
     return first.has_value() && first == identityOf (b);
+}
+
+juce::Result writeMelody (juce::AudioFormatReader& take, const std::vector<PitchFrame>& frames, bool withBends,
+                          const juce::String& trackName, StagedStream& midi)
+{
+    auto notes = heldNotes (frames, OfflineHost::updateInterval / take.sampleRate);
+
+    if (! setVelocitiesFromLevel (take, notes))
+        return juce::Result::fail ("reading the input failed while measuring the notes' levels");
+
+    if (! MelodyMidiFile::write (MelodyMidiFile::build (notes, withBends ? &frames : nullptr, trackName), *midi.stream))
+        return cannotWrite (midi.file.getDestination(), "the MIDI file could not be written");
+
+    return midi.finish();
 }
 
 juce::File reportFile (const juce::File& prefix, const char* extension)
@@ -196,7 +211,7 @@ juce::Result RenderSession::renderTake()
         result.failed())
         return cannotWrite (options.output, result.getErrorMessage());
 
-    std::unique_ptr<StagedStream> csv, picture;
+    std::unique_ptr<StagedStream> csv, picture, melody;
 
     if (options.hasReport())
     {
@@ -208,6 +223,15 @@ juce::Result RenderSession::renderTake()
                 return result;
     }
 
+    if (options.hasMidiOut())
+    {
+        melody = std::make_unique<StagedStream> (options.midiOut);
+
+        if (auto result = melody->checkWritten(); result.failed())
+            return result;
+    }
+
+    const auto needsFrames = options.hasReport() || options.hasMidiOut();
     OfflineHost host (processor, reader->sampleRate, numChannels, options.blockSize);
 
     if (auto result = host.configureBuses(); result.failed())
@@ -220,7 +244,7 @@ juce::Result RenderSession::renderTake()
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     auto rendered = host.render ({ *reader, *writer, options.hasMidi() ? &midi : nullptr, options.keepLatency,
-                                   options.hasReport() ? &frames : nullptr,
+                                   needsFrames ? &frames : nullptr,
                                    [&progress] (double fraction) { progress.show (fraction); } });
     writer.reset();
     progress.finish();
@@ -232,6 +256,11 @@ juce::Result RenderSession::renderTake()
 
     if (rendered.failed())
         return rendered;
+
+    if (options.hasMidiOut())
+        if (auto result = writeMelody (*reader, frames, options.midiBends, options.input.getFileNameWithoutExtension(), *melody);
+            result.failed())
+            return result;
 
     if (options.hasReport())
     {
@@ -268,6 +297,9 @@ juce::Result RenderSession::checkNothingOverwritesTheInput() const
 
     if (options.hasReport())
         written.addArray ({ csvFile(), pictureFile() });
+
+    if (options.hasMidiOut())
+        written.add (options.midiOut);
 
     for (const auto& file : written)
         if (isSameFile (file, options.input))
