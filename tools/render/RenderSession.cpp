@@ -19,6 +19,19 @@ namespace
 {
 constexpr double millisecondsPerSecond = 1000.0;
 
+// The output is tracked down to the lowest note a voice sings.
+constexpr float lowestOutputHz = 60.0f;
+
+void addOutputPitch (const OutputPitchTracker& tracker, std::vector<PitchFrame>& frames)
+{
+    for (auto& frame : frames)
+    {
+        const auto estimate = tracker.at (frame.seconds);
+        frame.outputVoiced = estimate.voiced;
+        frame.outputNote = estimate.note;
+    }
+}
+
 juce::Result cannotWrite (const juce::File& file, const juce::String& reason)
 {
     return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + reason);
@@ -240,12 +253,15 @@ juce::Result RenderSession::renderTake()
     host.prepare();
 
     std::vector<PitchFrame> frames;
+    const auto outputStart = options.keepLatency ? -host.getLatency() / reader->sampleRate : 0.0;
+    OutputPitchTracker outputTracker (reader->sampleRate, lowestOutputHz, outputStart);
     ProgressBar progress;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     auto rendered = host.render ({ *reader, *writer, options.hasMidi() ? &midi : nullptr, options.keepLatency,
                                    needsFrames ? &frames : nullptr,
-                                   [&progress] (double fraction) { progress.show (fraction); } });
+                                   [&progress] (double fraction) { progress.show (fraction); },
+                                   options.hasReport() ? &outputTracker : nullptr });
     writer.reset();
     progress.finish();
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / millisecondsPerSecond;
@@ -264,6 +280,7 @@ juce::Result RenderSession::renderTake()
 
     if (options.hasReport())
     {
+        addOutputPitch (outputTracker, frames);
         const PitchReport report (reportHeading (*reader), std::move (frames));
 
         if (auto result = writeReport (report, *csv, *picture); result.failed())
