@@ -244,7 +244,8 @@ juce::Result RenderSession::renderTake()
             return result;
     }
 
-    const auto needsFrames = options.hasReport() || options.hasMidiOut();
+    const auto measuresOutput = options.hasReport() || options.measureTuning;
+    const auto needsFrames = measuresOutput || options.hasMidiOut();
     OfflineHost host (processor, reader->sampleRate, numChannels, options.blockSize);
 
     if (auto result = host.configureBuses(); result.failed())
@@ -255,13 +256,13 @@ juce::Result RenderSession::renderTake()
     std::vector<PitchFrame> frames;
     const auto outputStart = options.keepLatency ? -host.getLatency() / reader->sampleRate : 0.0;
     OutputPitchTracker outputTracker (reader->sampleRate, lowestOutputHz, outputStart);
-    ProgressBar progress;
+    ProgressBar progress (! options.quiet);
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     auto rendered = host.render ({ *reader, *writer, options.hasMidi() ? &midi : nullptr, options.keepLatency,
                                    needsFrames ? &frames : nullptr,
                                    [&progress] (double fraction) { progress.show (fraction); },
-                                   options.hasReport() ? &outputTracker : nullptr });
+                                   measuresOutput ? &outputTracker : nullptr });
     writer.reset();
     progress.finish();
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / millisecondsPerSecond;
@@ -278,20 +279,34 @@ juce::Result RenderSession::renderTake()
             result.failed())
             return result;
 
-    if (options.hasReport())
+    if (measuresOutput)
     {
         addOutputPitch (outputTracker, frames);
         const PitchReport report (reportHeading (*reader), std::move (frames));
 
-        if (auto result = writeReport (report, *csv, *picture); result.failed())
-            return result;
+        if (report.hasVoicedFrames())
+            outcome.shareOnTheNote = report.shareOfVoicedTimeMeasuredOnTheNote();
 
-        reportLine = "Report: " + picture->file.getDestination().getFullPathName() + " and "
-                     + csv->file.getDestination().getFileName() + " (" + ReportPicture::summary (report) + ")";
+        if (options.hasReport())
+        {
+            if (auto result = writeReport (report, *csv, *picture); result.failed())
+                return result;
+
+            reportLine = "Report: " + picture->file.getDestination().getFullPathName() + " and "
+                         + csv->file.getDestination().getFileName() + " (" + ReportPicture::summary (report) + ")";
+        }
     }
 
     if (auto result = output.commit(); result.failed())
         return result;
+
+    outcome.durationSeconds = (double) reader->lengthInSamples / reader->sampleRate;
+    outcome.renderSeconds = renderSeconds;
+    outcome.keyName = processor.apvts.getParameter (ParamID::key)->getCurrentValueAsText() + " "
+                      + processor.apvts.getParameter (ParamID::scale)->getCurrentValueAsText();
+
+    if (options.quiet)
+        return juce::Result::ok();
 
     printSummary (*reader, renderSeconds);
     return juce::Result::ok();
