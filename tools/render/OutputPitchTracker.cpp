@@ -7,7 +7,11 @@ namespace render
 {
 namespace
 {
-constexpr float dipThreshold = 0.15f;       // a period's normalised difference must fall below this
+// The period is the first dip below dipThreshold; where none reaches it, the
+// deepest dip, if below aperiodicLimit (a real voice, with its jitter and
+// moving pitch, often stays above the first threshold).
+constexpr float dipThreshold = 0.2f;
+constexpr float aperiodicLimit = 0.35f;
 constexpr float quietestVoicedRms = 0.003f; // about -50 dBFS
 constexpr double shortestPeriodSeconds = 1.0 / 1200.0;
 constexpr float referenceHz = 440.0f;
@@ -80,8 +84,8 @@ void OutputPitchTracker::analyseFrame()
     estimates.push_back (estimate);
 }
 
-// The first lag whose normalised difference dips below the threshold, taken
-// to the bottom of its dip and refined by a parabola; 0 when none dips.
+// The period's lag, taken to the bottom of its dip and refined by a
+// parabola; 0 when the frame is not periodic.
 float OutputPitchTracker::periodOfFrame()
 {
     auto& d = difference;
@@ -103,21 +107,26 @@ float OutputPitchTracker::periodOfFrame()
         d[(size_t) lag] = runningSum > 0.0 ? (float) (sum * lag / runningSum) : 1.0f;
     }
 
-    for (int lag = shortestLag; lag < longestLag; ++lag)
+    auto lag = shortestLag;
+
+    while (lag < longestLag && d[(size_t) lag] >= dipThreshold)
+        ++lag;
+
+    if (lag >= longestLag)
     {
-        if (d[(size_t) lag] >= dipThreshold)
-            continue;
+        lag = (int) (std::min_element (d.begin() + shortestLag, d.begin() + longestLag) - d.begin());
 
-        while (lag + 1 < longestLag && d[(size_t) lag + 1] < d[(size_t) lag])
-            ++lag;
-
-        const auto before = d[(size_t) lag - 1], here = d[(size_t) lag], after = d[(size_t) lag + 1];
-        const auto curvature = before - 2.0f * here + after;
-        const auto shift = curvature > 0.0f ? 0.5f * (before - after) / curvature : 0.0f;
-        return (float) lag + juce::jlimit (-0.5f, 0.5f, shift);
+        if (d[(size_t) lag] >= aperiodicLimit)
+            return 0.0f;
     }
 
-    return 0.0f;
+    while (lag + 1 < longestLag && d[(size_t) lag + 1] < d[(size_t) lag])
+        ++lag;
+
+    const auto before = d[(size_t) lag - 1], here = d[(size_t) lag], after = d[(size_t) lag + 1];
+    const auto curvature = before - 2.0f * here + after;
+    const auto shift = curvature > 0.0f ? 0.5f * (before - after) / curvature : 0.0f;
+    return (float) lag + juce::jlimit (-0.5f, 0.5f, shift);
 }
 
 OutputPitchTracker::Estimate OutputPitchTracker::at (double seconds) const

@@ -31,7 +31,6 @@ constexpr float marginTop = 56.0f;
 constexpr float marginBottom = 40.0f;
 constexpr float titleTop = 14.0f;
 constexpr float titleHeight = 22.0f;
-constexpr int titleLines = 2; // the figures measured on the output wrap onto the second
 constexpr float labelHeight = 13.0f;
 constexpr float labelGap = 6.0f;
 constexpr float timeLabelWidth = 80.0f;
@@ -336,12 +335,19 @@ juce::StringArray summaryParts (const PitchReport& report)
 
 void drawTitle (juce::Graphics& g, const PitchReport& report)
 {
+    auto area = juce::Rectangle<float> (marginLeft, titleTop, (float) ReportPicture::width - marginLeft - 2.0f * legendEntryWidth, titleHeight);
+    auto parts = summaryParts (report);
+    const auto measured = parts.size() > 2 ? parts[2] : juce::String();
+    parts.removeRange (2, 1);
+
     g.setColour (ReportColours::text);
     g.setFont (vocalynx::makeFont (titleFontHeight, true, noExtraKerning));
-    const auto area = juce::Rectangle<float> (marginLeft, titleTop, (float) ReportPicture::width - marginLeft - 2.0f * legendEntryWidth,
-                                              titleLines * titleHeight);
-    g.drawFittedText (ReportPicture::title (report), area.toNearestInt(), juce::Justification::topLeft, titleLines);
+    g.drawText (report.getHeading().takeName + "  -  " + parts.joinIntoString ("  -  "), area, juce::Justification::centredLeft);
+
+    g.setFont (vocalynx::makeFont (legendFontHeight, false, noExtraKerning));
+    g.drawText (measured, area.translated (0.0f, titleHeight), juce::Justification::centredLeft);
 }
+
 } // namespace
 
 juce::String ReportPicture::title (const PitchReport& report)
