@@ -77,7 +77,7 @@ std::string tableRow (const std::string& out, const std::string& name)
     for (size_t start = 0; start < out.size();)
     {
         const auto end = std::min (out.find ('\n', start), out.size());
-        const auto line = out.substr (start, end - start);
+        auto line = out.substr (start, end - start);
         if (line.rfind (name + " ", 0) == 0 && (line.find (" ok") != std::string::npos || line.find ("failed:") != std::string::npos)
             && line.find ('[') != 0)
             return line;
