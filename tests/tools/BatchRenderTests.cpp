@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <thread>
 
 namespace
 {
@@ -184,5 +187,44 @@ TEST_F (BatchRender, OptionsThatNameOneFileAreRefused)
         EXPECT_EQ (run.exitCode, 2) << run.err;
         EXPECT_FALSE (output().exists());
     }
+}
+// More takes at once than a handful, stopped while they all write: the
+// staged outputs of every one of them must go, whichever thread made them.
+TEST (InterruptedBatch, LeavesNoStagedFileOfAnyTakeBehind)
+{
+    constexpr int takesAtOnce = 12;
+    constexpr int mostLooks = 20000;
+    ScratchFolder scratch;
+    const auto take = takes::steadyNote (57.0f, 10.0f, 20.0, 48000.0);
+    ASSERT_TRUE (scratch.file ("takes").createDirectory().wasOk());
+
+    for (int i = 0; i < takesAtOnce; ++i)
+        ASSERT_TRUE (audiofile::write (scratch.file ("takes").getChildFile ("take" + juce::String (i) + ".wav"), take.channels,
+                                       take.sampleRate, audiofile::Kind::wav, 16));
+
+    const auto output = scratch.file ("tuned");
+    ToolProcess render ({ scratch.path ("takes"), "--out-dir", output.getFullPathName().toStdString(), "--jobs",
+                          std::to_string (takesAtOnce), "--block", "1" });
+    ASSERT_TRUE (render.hasStarted());
+
+    const auto stagedCount = [&output] {
+        int count = 0;
+        for (const auto& file : output.findChildFiles (juce::File::findFiles, false, "*"))
+            count += file.getFileName().contains ("_temp") ? 1 : 0;
+        return count;
+    };
+
+    for (int look = 0; look < mostLooks && stagedCount() < takesAtOnce; ++look)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    ASSERT_EQ (stagedCount(), takesAtOnce) << "the takes were not all being written at once";
+
+    render.sendSignal (SIGTERM);
+    const auto outcome = render.wait();
+
+    EXPECT_EQ (outcome.signal, SIGTERM) << "the batch ended before the signal: exit " << outcome.exitCode;
+    EXPECT_EQ (output.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*")
+                   + output.getNumberOfChildFiles (juce::File::findFiles, ".*"),
+               0);
 }
 } // namespace
