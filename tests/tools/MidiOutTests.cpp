@@ -220,4 +220,14 @@ TEST_F (MidiOut, AMelodyFileOverTheInputIsRefusedAndTheTakeKept)
     EXPECT_TRUE (after == before);
     EXPECT_FALSE (scratch.file ("out.wav").exists());
 }
+TEST_F (MidiOut, AnUnwritableMelodyFileStopsTheRunBeforeAnyOutput)
+{
+    const auto take = takes::steadyNote (57.0f, 20.0f, 0.5, 48000.0);
+    ASSERT_TRUE (audiofile::write (scratch.file ("take.wav"), take.channels, take.sampleRate, audiofile::Kind::wav, 24));
+    const auto run = ToolProcess::run ({ scratch.path ("take.wav"), scratch.path ("out.wav"), "--report", scratch.path ("report"),
+                                         "--midi-out", scratch.path ("missing/melody.mid") });
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_NE (run.err.find ("missing/melody.mid"), std::string::npos) << run.err;
+    EXPECT_EQ (scratch.names(), juce::StringArray ({ "take.wav" })) << "no output, report or staged file is left";
+}
 } // namespace

@@ -37,8 +37,10 @@ juce::Result cannotWrite (const juce::File& file, const juce::String& reason)
     return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + reason);
 }
 
-// A report file staged beside its destination, opened before the render so
-// that an unwritable destination stops the run before any work is done.
+// A side file (report, melody) staged beside its destination, opened before
+// the render so that an unwritable destination stops the run before any work
+// is done. It is closed once written, and committed only when every file of
+// the run has been written whole.
 struct StagedStream
 {
     explicit StagedStream (const juce::File& destination)
@@ -48,11 +50,13 @@ struct StagedStream
 
     juce::Result checkWritten() const { return file.checkWritten(); }
 
-    juce::Result finish()
+    juce::Result close()
     {
         stream.reset();
-        return file.commit();
+        return file.checkWritten();
     }
+
+    juce::Result commit() { return file.commit(); }
 
     StagedFile file;
     std::unique_ptr<juce::OutputStream> stream;
@@ -66,7 +70,7 @@ juce::Result writeReport (const PitchReport& report, StagedStream& csv, StagedSt
         return cannotWrite (picture.file.getDestination(), "the picture could not be encoded");
 
     for (auto* staged : { &csv, &picture })
-        if (auto result = staged->finish(); result.failed())
+        if (auto result = staged->close(); result.failed())
             return result;
 
     return juce::Result::ok();
@@ -101,7 +105,7 @@ juce::Result writeMelody (juce::AudioFormatReader& take, const std::vector<Pitch
     if (! MelodyMidiFile::write (MelodyMidiFile::build (notes, withBends ? &frames : nullptr, trackName), *midi.stream))
         return cannotWrite (midi.file.getDestination(), "the MIDI file could not be written");
 
-    return midi.finish();
+    return midi.close();
 }
 
 juce::File reportFile (const juce::File& prefix, const char* extension)
@@ -296,6 +300,11 @@ juce::Result RenderSession::renderTake()
                          + csv->file.getDestination().getFileName() + " (" + ReportPicture::summary (report) + ")";
         }
     }
+
+    for (auto* staged : { melody.get(), csv.get(), picture.get() })
+        if (staged != nullptr)
+            if (auto result = staged->commit(); result.failed())
+                return result;
 
     if (auto result = output.commit(); result.failed())
         return result;
