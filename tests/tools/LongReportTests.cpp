@@ -81,14 +81,21 @@ juce::int64 writeLongTake (const juce::File& file, double minutes)
     return total;
 }
 
-juce::int64 countLines (const juce::File& file)
+// The header and the rows: every line but the "#" summary lines at the end.
+juce::int64 countLinesBeforeTheSummary (const juce::File& file)
 {
     juce::FileInputStream input (file);
     std::vector<char> chunk (1 << 20);
     juce::int64 lines = 0;
+    bool atLineStart = true, inSummary = false;
 
     for (int read; (read = input.read (chunk.data(), (int) chunk.size())) > 0;)
-        lines += std::count (chunk.begin(), chunk.begin() + read, '\n');
+        for (int i = 0; i < read; ++i)
+        {
+            inSummary = inSummary || (atLineStart && chunk[(size_t) i] == '#');
+            atLineStart = chunk[(size_t) i] == '\n';
+            lines += atLineStart && ! inSummary ? 1 : 0;
+        }
 
     return lines;
 }
@@ -137,7 +144,7 @@ TEST (ReportLongTake, HalfAnHourOfChoirStackIsReportedWithinBoundedMemory)
     {
         EXPECT_LT (run.peakMemoryKiB, largestPeakMemoryKiB);
     }
-    EXPECT_EQ (countLines (scratch.file ("report.csv")), 1 + length / updateInterval);
+    EXPECT_EQ (countLinesBeforeTheSummary (scratch.file ("report.csv")), 1 + length / updateInterval);
 
     const auto picture = juce::ImageFileFormat::loadFrom (scratch.file ("report.png"));
     ASSERT_TRUE (picture.isValid());

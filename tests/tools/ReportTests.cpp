@@ -18,7 +18,8 @@ namespace
 constexpr int updateInterval = 32; // samples between two correction updates
 constexpr int pictureWidth = 1200; // the documented size of the report picture
 constexpr int pictureHeight = 600;
-const juce::String csvHeader = "time_s,detected_hz,detected_note,corrected_note,target_note,voiced,in_tune";
+const juce::String csvHeader = "time_s,detected_hz,detected_note,corrected_note,target_note,voiced,in_tune,output_note,output_voiced";
+constexpr int csvFields = 9;
 
 struct Row
 {
@@ -26,12 +27,15 @@ struct Row
     float hz, detected, corrected;
     int target;
     int voiced, inTune;
+    float outputNote;
+    int outputVoiced;
 };
 
 struct Csv
 {
     juce::String header;
     std::vector<Row> rows;
+    juce::StringArray summary; // the "#" lines after the rows
     int malformedLines = 0;
 };
 
@@ -46,17 +50,24 @@ Csv readCsv (const juce::File& file)
 
     for (int i = 1; i < lines.size(); ++i)
     {
+        if (lines[i].startsWith ("#"))
+        {
+            csv.summary.add (lines[i]);
+            continue;
+        }
+
         juce::StringArray fields;
         fields.addTokens (lines[i], ",", "");
 
-        if (fields.size() != 7)
+        if (fields.size() != csvFields)
         {
             ++csv.malformedLines;
             continue;
         }
 
         csv.rows.push_back ({ fields[0].getDoubleValue(), fields[1].getFloatValue(), fields[2].getFloatValue(),
-                              fields[3].getFloatValue(), fields[4].getIntValue(), fields[5].getIntValue(), fields[6].getIntValue() });
+                              fields[3].getFloatValue(), fields[4].getIntValue(), fields[5].getIntValue(), fields[6].getIntValue(),
+                              fields[7].getFloatValue(), fields[8].getIntValue() });
     }
 
     return csv;
@@ -469,3 +480,73 @@ TEST_F (Report, TheQuickStartDemoLeavesItsFilesAndCorrectsTheTake)
     EXPECT_EQ (again.exitCode, 0) << "running the demo again replaces its files: " << again.err;
 }
 } // namespace
+
+//==============================================================================
+double summaryFigure (const Csv& csv, const juce::String& name)
+{
+    for (const auto& line : csv.summary)
+        if (line.startsWith ("# " + name + ","))
+            return line.fromLastOccurrenceOf (",", false, false).getDoubleValue();
+
+    ADD_FAILURE() << "no summary line " << name;
+    return -1.0;
+}
+
+// A slow retune leaves the start of every note where it was sung: the
+// figure measured on the output must show that, and agree with the
+// instant retune that sits on the notes.
+TEST_F (Report, TheMeasuredFigureShowsWhereTheOutputMissesTheNote)
+{
+    const auto take = takes::detunedMelody (48000.0, 1);
+    writeTake (take);
+
+    struct Case
+    {
+        const char* name;
+        const char* speed;
+        bool slow;
+    };
+
+    const Case cases[] = { { "instant retune", "0", false }, { "slow retune", "400", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto run = renderWithReport ("report", { "--set", "key=A", "--set", "scale=Minor", "--set",
+                                                       "speed=" + std::string (c.speed) });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto csv = readCsv (scratch.file ("report.csv"));
+        const auto byTarget = summaryFigure (csv, "share_in_tune_by_target");
+        const auto measured = summaryFigure (csv, "share_within_10_cents_measured_on_output");
+        std::cout << "[ figure   ] " << c.name << ": in tune by target " << byTarget << ", measured on the output " << measured << "\n";
+
+        const auto percent = juce::String (juce::roundToInt (100.0 * measured));
+        EXPECT_NE (run.out.find ((percent + " % of voiced time within 10 cents of the note, measured on the output").toStdString()),
+                   std::string::npos)
+            << run.out;
+
+        if (c.slow)
+        {
+            EXPECT_LT (measured, 0.5);
+            EXPECT_LT (measured, byTarget + 0.1);
+
+            // The longest miss starts where a note does, off on the side it was sung.
+            const auto worst = csv.summary.indexOf (csv.summary.joinIntoString ("\n").fromFirstOccurrenceOf ("# worst_stretch,", true, false).upToFirstOccurrenceOf ("\n", false, false));
+            ASSERT_GE (worst, 0) << csv.summary.joinIntoString ("\n");
+            juce::StringArray fields;
+            fields.addTokens (csv.summary[worst], ",", "");
+            const auto start = fields[1].getDoubleValue();
+            const auto cents = fields[3].getFloatValue();
+            const auto note = std::find_if (take.notes.begin(), take.notes.end(),
+                                            [start] (const takes::SungNote& n) { return std::abs (n.startSeconds - start) < 0.05; });
+            ASSERT_NE (note, take.notes.end()) << "the worst stretch starts at " << start << " s";
+            EXPECT_GT (cents * note->centsOff, 0.0f) << cents << " cents";
+        }
+        else
+        {
+            EXPECT_GT (measured, 0.8);
+            EXPECT_NEAR (measured, byTarget, 0.15);
+        }
+    }
+}

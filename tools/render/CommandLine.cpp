@@ -26,9 +26,39 @@ juce::Result parseBlockSize (const juce::String& text, int& blockSize)
     return juce::Result::ok();
 }
 
+constexpr int mostJobs = 256;
+
+juce::Result parseJobs (const juce::String& text, int& jobs)
+{
+    if (! isWholeNumber (text) || text.length() > 3 || text.getIntValue() < 1 || text.getIntValue() > mostJobs)
+        return juce::Result::fail ("--jobs needs a whole number from 1 to " + juce::String (mostJobs) + ", got \"" + text + "\"");
+
+    jobs = text.getIntValue();
+    return juce::Result::ok();
+}
+
+// The per-file outputs of a batch are named after the inputs, so the options
+// that name one output file have no place there.
+juce::Result checkBatch (const juce::StringArray& positionals, RenderOptions& options)
+{
+    if (options.demo || options.listParameters)
+        return juce::Result::fail ("--out-dir renders the inputs given; it does not go with --demo or --list-params");
+
+    if (options.hasReport() || options.hasMidiOut())
+        return juce::Result::fail ("--report and --midi-out name one file each, so they render one take: vocalynx-render IN OUT");
+
+    if (positionals.isEmpty())
+        return juce::Result::fail ("--out-dir needs at least one input file or folder: vocalynx-render IN... --out-dir DIR");
+
+    for (const auto& path : positionals)
+        options.inputs.add (fileFromArgument (path));
+
+    return juce::Result::ok();
+}
+
 bool takesValue (const juce::String& argument)
 {
-    static const juce::StringArray valueOptions { "--preset", "--state", "--set", "--midi", "--report", "--block" };
+    static const juce::StringArray valueOptions { "--preset", "--state", "--set", "--midi", "--report", "--block", "--midi-out", "--out-dir", "--jobs" };
     return valueOptions.contains (argument);
 }
 
@@ -36,6 +66,9 @@ juce::Result applyValueOption (const juce::String& option, const juce::String& v
 {
     if (option == "--block")
         return parseBlockSize (value, options.blockSize);
+
+    if (option == "--jobs")
+        return parseJobs (value, options.jobs);
 
     if (option == "--preset")
         options.preset = value;
@@ -47,6 +80,10 @@ juce::Result applyValueOption (const juce::String& option, const juce::String& v
         options.midiFile = fileFromArgument (value);
     else if (option == "--report")
         options.reportPrefix = fileFromArgument (value);
+    else if (option == "--midi-out")
+        options.midiOut = fileFromArgument (value);
+    else if (option == "--out-dir")
+        options.outDir = fileFromArgument (value);
 
     return juce::Result::ok();
 }
@@ -64,6 +101,10 @@ bool applyFlag (const juce::String& argument, RenderOptions& options)
         options.floatOutput = true;
     else if (argument == "--keep-latency")
         options.keepLatency = true;
+    else if (argument == "--midi-bends")
+        options.midiBends = true;
+    else if (argument == "--recursive")
+        options.recursive = true;
     else
         return false;
 
@@ -126,6 +167,15 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, RenderOptions
     if (options.help)
         return juce::Result::ok();
 
+    if (options.midiBends && ! options.hasMidiOut())
+        return juce::Result::fail ("--midi-bends adds bends to the melody file, so it needs --midi-out FILE.mid");
+
+    if (options.isBatch())
+        return checkBatch (positionals, options);
+
+    if (options.recursive || options.jobs != 0)
+        return juce::Result::fail ("--recursive and --jobs are for many inputs, with --out-dir DIR");
+
     return checkPositionals (positionals, options);
 }
 
@@ -134,6 +184,7 @@ juce::String usageText()
     return "Usage:\n"
            "  vocalynx-render IN OUT [options]      correct a WAV, AIFF or FLAC take\n"
            "  vocalynx-render --demo OUT [options]  synthesise a demo take beside OUT and correct it\n"
+           "  vocalynx-render IN... --out-dir DIR   correct many takes (files or folders) into DIR\n"
            "  vocalynx-render --list-params [settings]\n"
            "\n"
            "Settings, applied in this order:\n"
@@ -147,6 +198,14 @@ juce::String usageText()
            "  --float               write 32-bit float WAV instead of the input's format\n"
            "  --keep-latency        write the raw stream, delayed by the plug-in's latency\n"
            "  --report PREFIX       write PREFIX.csv (pitch per correction update) and PREFIX.png\n"
+           "  --midi-out FILE.mid   write the corrected melody as a standard MIDI file\n"
+           "  --midi-bends          with --midi-out, add pitch bends for the output's deviation from each note\n"
+           "\n"
+           "Many takes:\n"
+           "  --out-dir DIR         write each corrected take into DIR under its own name\n"
+           "  --recursive           also take the audio files in the folders' subfolders\n"
+           "  --jobs N              takes rendered at once (default: one per core)\n"
+           "\n"
            "  --list-params         print every parameter with its range, default and current value\n"
            "  --help                print this text\n";
 }

@@ -23,12 +23,21 @@ std::array<char, handlerStackSize> handlerStack {};
 // The handler may only touch plain storage and async-signal-safe calls, so
 // the paths are kept as C strings, published by their flags.
 std::array<std::array<char, longestPath>, (size_t) InterruptCleanup::maxFiles> paths {};
-std::array<std::atomic<bool>, (size_t) InterruptCleanup::maxFiles> inUse {};
+// A slot is claimed by one thread alone (several renders stage files at
+// once), filled, then published for the handler.
+enum SlotState : int
+{
+    freeSlot,
+    claimedSlot,
+    publishedSlot
+};
+
+std::array<std::atomic<int>, (size_t) InterruptCleanup::maxFiles> states {};
 
 void removeFilesAndStop (int signalNumber)
 {
-    for (size_t i = 0; i < inUse.size(); ++i)
-        if (inUse[i].load (std::memory_order_acquire))
+    for (size_t i = 0; i < states.size(); ++i)
+        if (states[i].load (std::memory_order_acquire) == publishedSlot)
             ::unlink (paths[i].data());
 
     std::signal (signalNumber, SIG_DFL);
@@ -67,13 +76,15 @@ int InterruptCleanup::add (const juce::File& file)
     if (path.size() >= longestPath)
         return -1;
 
-    for (size_t i = 0; i < inUse.size(); ++i)
+    for (size_t i = 0; i < states.size(); ++i)
     {
-        if (inUse[i].load (std::memory_order_relaxed))
+        auto expected = (int) freeSlot;
+
+        if (! states[i].compare_exchange_strong (expected, claimedSlot, std::memory_order_acquire))
             continue;
 
         std::memcpy (paths[i].data(), path.c_str(), path.size() + 1);
-        inUse[i].store (true, std::memory_order_release);
+        states[i].store (publishedSlot, std::memory_order_release);
         return (int) i;
     }
 
@@ -83,6 +94,6 @@ int InterruptCleanup::add (const juce::File& file)
 void InterruptCleanup::release (int slot)
 {
     if (slot >= 0 && slot < maxFiles)
-        inUse[(size_t) slot].store (false, std::memory_order_release);
+        states[(size_t) slot].store (freeSlot, std::memory_order_release);
 }
 } // namespace render

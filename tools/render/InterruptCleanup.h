@@ -7,11 +7,12 @@ namespace render
 // Files that must not survive an interrupted run. When the program is
 // stopped by SIGINT, SIGTERM or SIGHUP, or crashes (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGABRT), every registered file is removed before the signal
-// takes its usual effect.
+// takes its usual effect. Files may be added and released from any thread.
 class InterruptCleanup
 {
 public:
-    static constexpr int maxFiles = 8;
+    // Enough for the most takes a batch renders at once, each with its files.
+    static constexpr int maxFiles = 1024;
 
     // Returns a slot to release later, or -1 when every slot is taken.
     static int add (const juce::File& file);

@@ -1,3 +1,4 @@
+#include "BatchRender.h"
 #include "CommandLine.h"
 #include "RenderSession.h"
 
@@ -30,6 +31,16 @@ int main (int argc, char* argv[])
 
     if (auto parsed = render::parseCommandLine (arguments, options); parsed.failed())
         return fail (parsed.getErrorMessage(), exitUsage);
+
+    if (options.isBatch() && ! options.help)
+    {
+        render::BatchRender batch (std::move (options));
+
+        if (auto result = batch.run(); result.failed())
+            return fail (result.getErrorMessage(), exitFailure);
+
+        return 0;
+    }
 
     render::RenderSession session (std::move (options));
 

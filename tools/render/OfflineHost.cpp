@@ -88,6 +88,9 @@ juce::Result OfflineHost::render (const Take& take)
             if (! take.writer.writeFromAudioSampleBuffer (block, first, end - first))
                 return juce::Result::fail ("writing the output failed");
 
+            if (take.outputTracker != nullptr)
+                take.outputTracker->push (block, first, end - first);
+
             written += end - first;
         }
 

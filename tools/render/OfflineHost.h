@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MidiSchedule.h"
+#include "OutputPitchTracker.h"
 #include "PitchFrame.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -47,6 +48,8 @@ public:
         // is described.
         std::vector<PitchFrame>* pitchFrames = nullptr;
         std::function<void (double fractionDone)> onProgress;
+        // Fed, when given, with every output sample as it is written.
+        OutputPitchTracker* outputTracker = nullptr;
     };
 
     // The output holds the input's length, or with keepLatency the raw

@@ -12,5 +12,8 @@ struct PitchFrame
     float targetNote = -1.0f; // whole MIDI note, -1 for none
     bool voiced = false;
     bool inTune = false;
+    // The rendered output's pitch at the same instant, tracked on the audio.
+    float outputNote = 0.0f;
+    bool outputVoiced = false;
 };
 } // namespace render

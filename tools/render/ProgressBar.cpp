@@ -14,8 +14,8 @@ constexpr int barWidth = 40;
 constexpr int lineWidth = barWidth + 16;
 } // namespace
 
-ProgressBar::ProgressBar()
-    : enabled (::isatty (STDERR_FILENO) != 0)
+ProgressBar::ProgressBar (bool wanted)
+    : enabled (wanted && ::isatty (STDERR_FILENO) != 0)
 {
 }
 

@@ -7,7 +7,8 @@ namespace render
 class ProgressBar
 {
 public:
-    ProgressBar();
+    // A bar that is not wanted is never drawn.
+    explicit ProgressBar (bool wanted = true);
     ~ProgressBar();
 
     void show (double fractionDone);

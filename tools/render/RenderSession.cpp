@@ -1,6 +1,7 @@
 #include "RenderSession.h"
 
 #include "DemoTake.h"
+#include "MelodyMidiFile.h"
 #include "MidiSchedule.h"
 #include "OfflineHost.h"
 #include "ParameterSettings.h"
@@ -18,13 +19,28 @@ namespace
 {
 constexpr double millisecondsPerSecond = 1000.0;
 
+// The output is tracked down to the lowest note a voice sings.
+constexpr float lowestOutputHz = 60.0f;
+
+void addOutputPitch (const OutputPitchTracker& tracker, std::vector<PitchFrame>& frames)
+{
+    for (auto& frame : frames)
+    {
+        const auto estimate = tracker.at (frame.seconds);
+        frame.outputVoiced = estimate.voiced;
+        frame.outputNote = estimate.note;
+    }
+}
+
 juce::Result cannotWrite (const juce::File& file, const juce::String& reason)
 {
     return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + reason);
 }
 
-// A report file staged beside its destination, opened before the render so
-// that an unwritable destination stops the run before any work is done.
+// A side file (report, melody) staged beside its destination, opened before
+// the render so that an unwritable destination stops the run before any work
+// is done. It is closed once written, and committed only when every file of
+// the run has been written whole.
 struct StagedStream
 {
     explicit StagedStream (const juce::File& destination)
@@ -34,11 +50,13 @@ struct StagedStream
 
     juce::Result checkWritten() const { return file.checkWritten(); }
 
-    juce::Result finish()
+    juce::Result close()
     {
         stream.reset();
-        return file.commit();
+        return file.checkWritten();
     }
+
+    juce::Result commit() { return file.commit(); }
 
     StagedFile file;
     std::unique_ptr<juce::OutputStream> stream;
@@ -52,7 +70,7 @@ juce::Result writeReport (const PitchReport& report, StagedStream& csv, StagedSt
         return cannotWrite (picture.file.getDestination(), "the picture could not be encoded");
 
     for (auto* staged : { &csv, &picture })
-        if (auto result = staged->finish(); result.failed())
+        if (auto result = staged->close(); result.failed())
             return result;
 
     return juce::Result::ok();
@@ -74,6 +92,20 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 {
     const auto first = identityOf (a);
     return first.has_value() && first == identityOf (b);
+}
+
+juce::Result writeMelody (juce::AudioFormatReader& take, const std::vector<PitchFrame>& frames, bool withBends,
+                          const juce::String& trackName, StagedStream& midi)
+{
+    auto notes = heldNotes (frames, OfflineHost::updateInterval / take.sampleRate);
+
+    if (! setVelocitiesFromLevel (take, notes))
+        return juce::Result::fail ("reading the input failed while measuring the notes' levels");
+
+    if (! MelodyMidiFile::write (MelodyMidiFile::build (notes, withBends ? &frames : nullptr, trackName), *midi.stream))
+        return cannotWrite (midi.file.getDestination(), "the MIDI file could not be written");
+
+    return midi.close();
 }
 
 juce::File reportFile (const juce::File& prefix, const char* extension)
@@ -196,7 +228,7 @@ juce::Result RenderSession::renderTake()
         result.failed())
         return cannotWrite (options.output, result.getErrorMessage());
 
-    std::unique_ptr<StagedStream> csv, picture;
+    std::unique_ptr<StagedStream> csv, picture, melody;
 
     if (options.hasReport())
     {
@@ -208,6 +240,16 @@ juce::Result RenderSession::renderTake()
                 return result;
     }
 
+    if (options.hasMidiOut())
+    {
+        melody = std::make_unique<StagedStream> (options.midiOut);
+
+        if (auto result = melody->checkWritten(); result.failed())
+            return result;
+    }
+
+    const auto measuresOutput = options.hasReport() || options.measureTuning;
+    const auto needsFrames = measuresOutput || options.hasMidiOut();
     OfflineHost host (processor, reader->sampleRate, numChannels, options.blockSize);
 
     if (auto result = host.configureBuses(); result.failed())
@@ -216,12 +258,15 @@ juce::Result RenderSession::renderTake()
     host.prepare();
 
     std::vector<PitchFrame> frames;
-    ProgressBar progress;
+    const auto outputStart = options.keepLatency ? -host.getLatency() / reader->sampleRate : 0.0;
+    OutputPitchTracker outputTracker (reader->sampleRate, lowestOutputHz, outputStart);
+    ProgressBar progress (! options.quiet);
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     auto rendered = host.render ({ *reader, *writer, options.hasMidi() ? &midi : nullptr, options.keepLatency,
-                                   options.hasReport() ? &frames : nullptr,
-                                   [&progress] (double fraction) { progress.show (fraction); } });
+                                   needsFrames ? &frames : nullptr,
+                                   [&progress] (double fraction) { progress.show (fraction); },
+                                   measuresOutput ? &outputTracker : nullptr });
     writer.reset();
     progress.finish();
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / millisecondsPerSecond;
@@ -233,19 +278,44 @@ juce::Result RenderSession::renderTake()
     if (rendered.failed())
         return rendered;
 
-    if (options.hasReport())
-    {
-        const PitchReport report (reportHeading (*reader), std::move (frames));
-
-        if (auto result = writeReport (report, *csv, *picture); result.failed())
+    if (options.hasMidiOut())
+        if (auto result = writeMelody (*reader, frames, options.midiBends, options.input.getFileNameWithoutExtension(), *melody);
+            result.failed())
             return result;
 
-        reportLine = "Report: " + picture->file.getDestination().getFullPathName() + " and "
-                     + csv->file.getDestination().getFileName() + " (" + ReportPicture::summary (report) + ")";
+    if (measuresOutput)
+    {
+        addOutputPitch (outputTracker, frames);
+        const PitchReport report (reportHeading (*reader), std::move (frames));
+
+        if (report.hasVoicedFrames())
+            outcome.shareOnTheNote = report.shareOfVoicedTimeMeasuredOnTheNote();
+
+        if (options.hasReport())
+        {
+            if (auto result = writeReport (report, *csv, *picture); result.failed())
+                return result;
+
+            reportLine = "Report: " + picture->file.getDestination().getFullPathName() + " and "
+                         + csv->file.getDestination().getFileName() + " (" + ReportPicture::summary (report) + ")";
+        }
     }
+
+    for (auto* staged : { melody.get(), csv.get(), picture.get() })
+        if (staged != nullptr)
+            if (auto result = staged->commit(); result.failed())
+                return result;
 
     if (auto result = output.commit(); result.failed())
         return result;
+
+    outcome.durationSeconds = (double) reader->lengthInSamples / reader->sampleRate;
+    outcome.renderSeconds = renderSeconds;
+    outcome.keyName = processor.apvts.getParameter (ParamID::key)->getCurrentValueAsText() + " "
+                      + processor.apvts.getParameter (ParamID::scale)->getCurrentValueAsText();
+
+    if (options.quiet)
+        return juce::Result::ok();
 
     printSummary (*reader, renderSeconds);
     return juce::Result::ok();
@@ -268,6 +338,9 @@ juce::Result RenderSession::checkNothingOverwritesTheInput() const
 
     if (options.hasReport())
         written.addArray ({ csvFile(), pictureFile() });
+
+    if (options.hasMidiOut())
+        written.add (options.midiOut);
 
     for (const auto& file : written)
         if (isSameFile (file, options.input))

@@ -19,6 +19,17 @@ public:
 
     juce::Result run();
 
+    // What the render found, for a batch's table.
+    struct Outcome
+    {
+        double durationSeconds = 0.0;
+        double renderSeconds = 0.0;
+        juce::String keyName;
+        std::optional<double> shareOnTheNote; // measured on the output; none when nothing was voiced
+    };
+
+    const Outcome& getOutcome() const noexcept { return outcome; }
+
 private:
     juce::Result applySettings();
     juce::Result writeDemoInput();
@@ -33,5 +44,6 @@ private:
     AudioFileFormats formats;
     VocalynxProcessor processor;
     juce::String reportLine;
+    Outcome outcome;
 };
 } // namespace render

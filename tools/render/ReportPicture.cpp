@@ -22,6 +22,7 @@ const juce::Colour text { 0xFF2A1A1B };
 const juce::Colour mutedText { 0xFF7A6A6B };
 const juce::Colour detected { 0xFF2F6DB5 };
 const juce::Colour corrected { 0xFFC4171D };
+const juce::Colour output { 0xFF1E8A3C };
 } // namespace ReportColours
 
 constexpr float marginLeft = 64.0f;
@@ -191,14 +192,15 @@ void drawTimeAxis (juce::Graphics& g, const PlotMapping& map)
 
 // One curve of the chosen note of every voiced frame; an unvoiced frame ends
 // the current stretch, so silence and breaths stay blank.
-juce::Path curveThroughEveryFrame (const PlotMapping& map, const std::vector<PitchFrame>& frames, float PitchFrame::*note)
+juce::Path curveThroughEveryFrame (const PlotMapping& map, const std::vector<PitchFrame>& frames, float PitchFrame::*note,
+                                   bool PitchFrame::*voiced)
 {
     juce::Path curve;
     bool inStretch = false;
 
     for (const auto& frame : frames)
     {
-        if (! frame.voiced)
+        if (! (frame.*voiced))
         {
             inStretch = false;
             continue;
@@ -230,7 +232,8 @@ struct ColumnExtent
 // first point through its lowest and highest to its last, which is what the
 // pixels would show of every frame. A column joins the one before when no
 // unvoiced frame lies between them.
-juce::Path curveThroughColumns (const PlotMapping& map, const std::vector<PitchFrame>& frames, float PitchFrame::*note)
+juce::Path curveThroughColumns (const PlotMapping& map, const std::vector<PitchFrame>& frames, float PitchFrame::*note,
+                                bool PitchFrame::*voiced)
 {
     const auto numColumns = (int) std::ceil (map.area.getWidth());
     std::vector<ColumnExtent> columns ((size_t) numColumns);
@@ -238,7 +241,7 @@ juce::Path curveThroughColumns (const PlotMapping& map, const std::vector<PitchF
 
     for (const auto& frame : frames)
     {
-        if (! frame.voiced)
+        if (! (frame.*voiced))
         {
             previousVoiced = false;
             continue;
@@ -285,10 +288,10 @@ juce::Path curveThroughColumns (const PlotMapping& map, const std::vector<PitchF
 constexpr float mostFramesPerColumn = 4.0f;
 
 void drawCurve (juce::Graphics& g, const PlotMapping& map, const std::vector<PitchFrame>& frames,
-                float PitchFrame::*note, juce::Colour colour)
+                float PitchFrame::*note, bool PitchFrame::*voiced, juce::Colour colour)
 {
     const auto everyFrame = (float) frames.size() <= mostFramesPerColumn * map.area.getWidth();
-    const auto curve = everyFrame ? curveThroughEveryFrame (map, frames, note) : curveThroughColumns (map, frames, note);
+    const auto curve = everyFrame ? curveThroughEveryFrame (map, frames, note, voiced) : curveThroughColumns (map, frames, note, voiced);
 
     g.saveState();
     g.reduceClipRegion (map.area.toNearestInt());
@@ -313,6 +316,7 @@ void drawLegend (juce::Graphics& g, const PlotMapping& map)
     g.setFont (vocalynx::makeFont (legendFontHeight, false, noExtraKerning));
     drawLegendEntry (g, row.removeFromLeft (legendEntryWidth), ReportColours::detected, "detected");
     drawLegendEntry (g, row, ReportColours::corrected, "corrected");
+    drawLegendEntry (g, row.translated (0.0f, titleHeight), ReportColours::output, "output");
 }
 
 // The key and scale, then how much of the voiced time was in tune.
@@ -324,17 +328,26 @@ juce::StringArray summaryParts (const PitchReport& report)
     if (! report.hasVoicedFrames())
         return { context, "no voiced time" };
 
-    return { context, juce::String (juce::roundToInt (100.0 * report.shareOfVoicedTimeInTune())) + "% of voiced time in tune" };
+    return { context, juce::String (juce::roundToInt (100.0 * report.shareOfVoicedTimeInTune())) + "% of voiced time in tune",
+             juce::String (juce::roundToInt (100.0 * report.shareOfVoicedTimeMeasuredOnTheNote()))
+                 + " % of voiced time within 10 cents of the note, measured on the output" };
 }
 
 void drawTitle (juce::Graphics& g, const PitchReport& report)
 {
+    auto area = juce::Rectangle<float> (marginLeft, titleTop, (float) ReportPicture::width - marginLeft - 2.0f * legendEntryWidth, titleHeight);
+    auto parts = summaryParts (report);
+    const auto measured = parts.size() > 2 ? parts[2] : juce::String();
+    parts.removeRange (2, 1);
+
     g.setColour (ReportColours::text);
     g.setFont (vocalynx::makeFont (titleFontHeight, true, noExtraKerning));
-    g.drawText (ReportPicture::title (report),
-                juce::Rectangle<float> (marginLeft, titleTop, (float) ReportPicture::width - marginLeft - 2.0f * legendEntryWidth, titleHeight),
-                juce::Justification::centredLeft);
+    g.drawText (report.getHeading().takeName + "  -  " + parts.joinIntoString ("  -  "), area, juce::Justification::centredLeft);
+
+    g.setFont (vocalynx::makeFont (legendFontHeight, false, noExtraKerning));
+    g.drawText (measured, area.translated (0.0f, titleHeight), juce::Justification::centredLeft);
 }
+
 } // namespace
 
 juce::String ReportPicture::title (const PitchReport& report)
@@ -358,8 +371,10 @@ juce::Image ReportPicture::draw (const PitchReport& report)
 
     drawTimeAxis (g, map);
     drawScaleLines (g, map, report.getHeading(), keyPitchClass);
-    drawCurve (g, map, report.getFrames(), &PitchFrame::detectedNote, ReportColours::detected);
-    drawCurve (g, map, report.getFrames(), &PitchFrame::correctedNote, ReportColours::corrected);
+    // Under the others, so that the output shows where it leaves the corrected pitch.
+    drawCurve (g, map, report.getFrames(), &PitchFrame::outputNote, &PitchFrame::outputVoiced, ReportColours::output);
+    drawCurve (g, map, report.getFrames(), &PitchFrame::detectedNote, &PitchFrame::voiced, ReportColours::detected);
+    drawCurve (g, map, report.getFrames(), &PitchFrame::correctedNote, &PitchFrame::voiced, ReportColours::corrected);
 
     g.setColour (ReportColours::plotFrame);
     g.drawRect (map.area);

@@ -1,0 +1,240 @@
+#include "BatchRender.h"
+
+#include "ProgressBar.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace render
+{
+namespace
+{
+const juce::StringArray audioExtensions { ".wav", ".wave", ".aif", ".aiff", ".flac" };
+constexpr int columnGap = 2;
+constexpr int percent = 100;
+
+bool isAudioFileName (const juce::File& file)
+{
+    return audioExtensions.contains (file.getFileExtension(), true);
+}
+
+juce::String padded (const juce::String& text, int width)
+{
+    return text + juce::String::repeatedString (" ", juce::jmax (0, width - text.length()));
+}
+
+// One processor at work: the session is made and destroyed on the main
+// thread, as the framework expects of its processors, and run on a worker.
+struct Slot
+{
+    std::unique_ptr<RenderSession> session;
+    std::thread worker;
+    size_t item = 0;
+    bool busy = false;
+    std::atomic<bool> finished { false };
+    juce::Result result = juce::Result::ok();
+};
+} // namespace
+
+BatchRender::BatchRender (RenderOptions settingsToUse)
+    : settings (std::move (settingsToUse))
+{
+}
+
+juce::Result BatchRender::run()
+{
+    if (settings.outDir.existsAsFile())
+        return juce::Result::fail ("the output folder is a file: " + settings.outDir.getFullPathName());
+
+    if (auto created = settings.outDir.createDirectory(); created.failed())
+        return juce::Result::fail ("cannot create the output folder " + settings.outDir.getFullPathName() + ": " + created.getErrorMessage());
+
+    if (auto result = collectItems(); result.failed())
+        return result;
+
+    renderAll();
+    printTable();
+
+    const auto failed = std::count_if (items.begin(), items.end(), [] (const Item& i) { return ! i.rendered; });
+
+    if (failed > 0)
+        return juce::Result::fail (juce::String ((int) failed) + " of " + juce::String ((int) items.size()) + " files failed");
+
+    return juce::Result::ok();
+}
+
+juce::Result BatchRender::collectItems()
+{
+    for (const auto& input : settings.inputs)
+    {
+        if (! input.isDirectory())
+        {
+            addItem (input, input.getFileName());
+            continue;
+        }
+
+        auto found = input.findChildFiles (juce::File::findFiles, settings.recursive, "*");
+        found.sort();
+
+        for (const auto& file : found)
+            if (isAudioFileName (file))
+                addItem (file, file.getRelativePathFrom (input));
+    }
+
+    if (items.empty())
+        return juce::Result::fail ("no audio files (.wav, .aif, .aiff, .flac) in the inputs given");
+
+    // Two inputs of one name would write one output; the later one is refused.
+    std::set<juce::String> outputs;
+
+    for (auto& item : items)
+        if (! outputs.insert (item.output.getFullPathName()).second)
+            item.failure = "another input is already written to " + item.output.getFullPathName();
+
+    return juce::Result::ok();
+}
+
+void BatchRender::addItem (const juce::File& input, const juce::String& relativePath)
+{
+    Item item;
+    item.input = input;
+    item.shownName = relativePath;
+    item.output = settings.outDir.getChildFile (relativePath);
+
+    if (settings.floatOutput)
+        item.output = item.output.withFileExtension (".wav");
+
+    items.push_back (std::move (item));
+}
+
+void BatchRender::renderAll()
+{
+    const auto jobs = (size_t) juce::jlimit (1, (int) items.size(), settings.jobs > 0 ? settings.jobs : juce::SystemStats::getNumCpus());
+    std::vector<Slot> slots (jobs);
+    std::mutex mutex;
+    std::condition_variable wakeUp;
+    ProgressBar progress;
+    size_t next = 0;
+    int finishedCount = 0;
+
+    const auto start = [&] (Slot& slot) {
+        while (next < items.size() && items[next].failure.isNotEmpty())
+            reportFinished (items[next++], ++finishedCount);
+
+        if (next >= items.size())
+            return;
+
+        auto& item = items[next];
+        auto options = settings;
+        options.input = item.input;
+        options.output = item.output;
+        options.quiet = true;
+        options.measureTuning = true;
+        item.output.getParentDirectory().createDirectory();
+
+        slot.item = next++;
+        slot.session = std::make_unique<RenderSession> (std::move (options));
+        slot.finished = false;
+        slot.busy = true;
+        slot.worker = std::thread ([&slot, &mutex, &wakeUp] {
+            slot.result = slot.session->run();
+            const std::lock_guard<std::mutex> lock (mutex);
+            slot.finished = true;
+            wakeUp.notify_one();
+        });
+    };
+
+    const auto collect = [&] (Slot& slot) {
+        slot.worker.join();
+        auto& item = items[slot.item];
+        item.rendered = slot.result.wasOk();
+        item.failure = slot.result.getErrorMessage();
+        item.outcome = slot.session->getOutcome();
+        slot.session.reset();
+        slot.busy = false;
+        reportFinished (item, ++finishedCount);
+        progress.show ((double) finishedCount / (double) items.size());
+    };
+
+    for (auto& slot : slots)
+        start (slot);
+
+    for (;;)
+    {
+        bool anyBusy = false;
+
+        for (auto& slot : slots)
+        {
+            if (slot.busy && slot.finished)
+            {
+                collect (slot);
+                start (slot);
+            }
+
+            anyBusy = anyBusy || slot.busy;
+        }
+
+        if (! anyBusy)
+            break;
+
+        std::unique_lock<std::mutex> lock (mutex);
+        wakeUp.wait (lock, [&slots] {
+            return std::any_of (slots.begin(), slots.end(), [] (const Slot& s) { return s.busy && s.finished; });
+        });
+    }
+
+    progress.finish();
+}
+
+// On a terminal the progress bar tells how far the batch is; elsewhere, as
+// in a log, each finished file gets a line.
+void BatchRender::reportFinished (const Item& item, int finishedCount) const
+{
+    if (::isatty (STDERR_FILENO) != 0)
+        return;
+
+    std::cout << "[" << finishedCount << "/" << items.size() << "] " << item.shownName << ": "
+              << (item.rendered ? juce::String ("rendered") : "failed: " + item.failure) << std::endl;
+}
+
+void BatchRender::printTable() const
+{
+    std::vector<juce::StringArray> rows { { "file", "duration", "key", "in tune", "time", "status" } };
+
+    for (const auto& item : items)
+    {
+        if (! item.rendered)
+        {
+            rows.push_back ({ item.shownName, "-", "-", "-", "-", "failed: " + item.failure });
+            continue;
+        }
+
+        const auto& outcome = item.outcome;
+        const auto share = outcome.shareOnTheNote.has_value() ? juce::String (juce::roundToInt (percent * *outcome.shareOnTheNote)) + " %"
+                                                              : juce::String ("no voice");
+        rows.push_back ({ item.shownName, juce::String (outcome.durationSeconds, 2) + " s", outcome.keyName, share,
+                          juce::String (outcome.renderSeconds, 2) + " s", "ok" });
+    }
+
+    std::vector<int> widths ((size_t) rows.front().size(), 0);
+    for (const auto& row : rows)
+        for (int column = 0; column < row.size(); ++column)
+            widths[(size_t) column] = juce::jmax (widths[(size_t) column], row[column].length());
+
+    for (const auto& row : rows)
+    {
+        juce::String line;
+        for (int column = 0; column < row.size(); ++column)
+            line << (column + 1 < row.size() ? padded (row[column], widths[(size_t) column] + columnGap) : row[column]);
+
+        std::cout << line << "\n";
+    }
+
+    std::cout << std::flush;
+}
+} // namespace render
