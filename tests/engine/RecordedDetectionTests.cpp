@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <sstream>
 
 // The detector on recorded voices, frame by frame against an independent
 // tracker (Praat) run on the same take: how much of the voiced input it
@@ -113,6 +114,11 @@ std::vector<double> expectedPitch (const recorded::Material& take, const referen
     return hz;
 }
 
+double frameTime (std::size_t frame)
+{
+    return ((double) frame + 0.5) * reference::frameSeconds;
+}
+
 class RecordedDetection : public ::testing::TestWithParam<RecordedCase>
 {
 };
@@ -130,12 +136,15 @@ TEST_P (RecordedDetection, KeepsTheVoiceAndItsOctave)
     const auto expected = expectedPitch (take, track);
 
     int referenceVoiced = 0, kept = 0, both = 0, off = 0, octave = 0, toggles = 0, referenceUnvoiced = 0, falselyVoiced = 0;
+    std::ostringstream octaveFrames, falselyVoicedFrames;
     for (std::size_t k = 0; k < track.frames(); ++k)
     {
         if (! track.voiced (k))
         {
             ++referenceUnvoiced;
             falselyVoiced += reports[k].voiced ? 1 : 0;
+            if (reports[k].voiced)
+                falselyVoicedFrames << ' ' << frameTime (k) << " s (" << reports[k].f0 << " Hz)";
         }
         if (expected[k] <= 0.0)
             continue;
@@ -151,6 +160,8 @@ TEST_P (RecordedDetection, KeepsTheVoiceAndItsOctave)
         const double cents = std::abs (1200.0 * std::log2 (reports[k].f0 / expected[k]));
         off += cents > offCents ? 1 : 0;
         octave += cents > octaveCents ? 1 : 0;
+        if (cents > octaveCents)
+            octaveFrames << ' ' << frameTime (k) << " s (" << reports[k].f0 << " Hz for " << expected[k] << ")";
     }
 
     ASSERT_GT (referenceVoiced, 100);
@@ -162,6 +173,8 @@ TEST_P (RecordedDetection, KeepsTheVoiceAndItsOctave)
               << " voiced frames, toggles " << togglesPerSecond << " per voiced second, more than 50 cents off "
               << 100.0 * off / std::max (both, 1) << " %, an octave or more off " << 100.0 * octaveShare << " %, voiced where the reference is not "
               << 100.0 * falselyVoiced / std::max (referenceUnvoiced, 1) << " %" << std::endl;
+    std::cout << "[ frames   ] an octave or more off at" << octaveFrames.str() << "\n[ frames   ] voiced where the reference is not at"
+              << falselyVoicedFrames.str() << std::endl;
     RecordProperty ("voicedKeptPercent", std::to_string (100.0 * voicedKept));
     RecordProperty ("togglesPerVoicedSecond", std::to_string (togglesPerSecond));
     RecordProperty ("octaveErrorPercent", std::to_string (100.0 * octaveShare));
