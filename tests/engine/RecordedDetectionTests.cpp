@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -119,6 +120,21 @@ double frameTime (std::size_t frame)
     return ((double) frame + 0.5) * reference::frameSeconds;
 }
 
+// A frame voiced where the tracker finds none this close to one it finds
+// voiced is a disagreement over where a voiced stretch begins or ends, not a
+// consonant or breath taken for a voice.
+constexpr std::size_t edgeFrames = 2;
+
+bool nextToAVoicedFrame (const reference::Track& track, std::size_t frame)
+{
+    const auto first = frame >= edgeFrames ? frame - edgeFrames : 0;
+    const auto last = std::min (track.frames() - 1, frame + edgeFrames);
+    for (auto k = first; k <= last; ++k)
+        if (track.voiced (k))
+            return true;
+    return false;
+}
+
 class RecordedDetection : public ::testing::TestWithParam<RecordedCase>
 {
 };
@@ -135,7 +151,7 @@ TEST_P (RecordedDetection, KeepsTheVoiceAndItsOctave)
     const auto reports = reportsPerFrame (take.samples, c.voiceType, track.frames());
     const auto expected = expectedPitch (take, track);
 
-    int referenceVoiced = 0, kept = 0, both = 0, off = 0, octave = 0, toggles = 0, referenceUnvoiced = 0, falselyVoiced = 0;
+    int referenceVoiced = 0, kept = 0, both = 0, off = 0, octave = 0, toggles = 0, referenceUnvoiced = 0, falselyVoiced = 0, atAnEdge = 0;
     std::ostringstream octaveFrames, falselyVoicedFrames;
     for (std::size_t k = 0; k < track.frames(); ++k)
     {
@@ -143,6 +159,7 @@ TEST_P (RecordedDetection, KeepsTheVoiceAndItsOctave)
         {
             ++referenceUnvoiced;
             falselyVoiced += reports[k].voiced ? 1 : 0;
+            atAnEdge += reports[k].voiced && nextToAVoicedFrame (track, k) ? 1 : 0;
             if (reports[k].voiced)
                 falselyVoicedFrames << ' ' << frameTime (k) << " s (" << reports[k].f0 << " Hz)";
         }
@@ -172,7 +189,8 @@ TEST_P (RecordedDetection, KeepsTheVoiceAndItsOctave)
     std::cout << "[ figure   ] detector on " << c.name << ": voiced kept " << 100.0 * voicedKept << " % of " << referenceVoiced
               << " voiced frames, toggles " << togglesPerSecond << " per voiced second, more than 50 cents off "
               << 100.0 * off / std::max (both, 1) << " %, an octave or more off " << 100.0 * octaveShare << " %, voiced where the reference is not "
-              << 100.0 * falselyVoiced / std::max (referenceUnvoiced, 1) << " %" << std::endl;
+              << 100.0 * falselyVoiced / std::max (referenceUnvoiced, 1) << " % (" << atAnEdge << " of those " << falselyVoiced
+              << " frames within " << edgeFrames * reference::frameSeconds * 1000.0 << " ms of a voiced one)" << std::endl;
     std::cout << "[ frames   ] an octave or more off at" << octaveFrames.str() << "\n[ frames   ] voiced where the reference is not at"
               << falselyVoicedFrames.str() << std::endl;
     RecordProperty ("voicedKeptPercent", std::to_string (100.0 * voicedKept));
