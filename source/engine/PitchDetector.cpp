@@ -39,14 +39,7 @@ constexpr float startingDipMargin = 0.25f; // above the threshold
 constexpr double startingCorrelation = 0.7;
 constexpr float keepingDipMargin = 0.35f;
 constexpr double keepingCorrelation = 0.5;
-constexpr int keepingReach = 4;
-
-// A weak dip that would move a voice up by more than an octave (with room
-// for a slide) has to pass as if it started a voice: a chord's beating or a
-// strong partial of a held note dips there as well. A window across a legato
-// step down dips deepest at the period the two notes share, which is left to
-// the octave checks.
-constexpr double widestKeptStepRatio = 2.2; // full-rate lags per decimated one the period may move between analyses
+constexpr int keepingReach = 4; // full-rate lags per decimated one the period may move between analyses
 
 // One analysis that misses every test keeps a voice only where the signal
 // still resembles itself this well near the last period.
@@ -463,13 +456,8 @@ bool PitchDetector::weakDipCarriesVoice() noexcept
     if (dip.lag <= 0.0 || dip.correlation < (voiced ? keepingCorrelation : startingCorrelation))
         return false;
 
-    const auto checked = octaveChecked (dip);
-    if (voiced && widestKeptStepRatio * checked.lag < currentPeriod()
-        && (cmndf[(size_t) lag] >= yinThreshold + startingDipMargin || dip.correlation < startingCorrelation))
-        return false;
-
     confidence = std::clamp (1.0f - cmndf[(size_t) lag], 0.0f, 1.0f);
-    acceptDip (checked);
+    acceptDip (octaveChecked (dip));
     return true;
 }
 
