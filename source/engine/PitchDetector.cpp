@@ -93,6 +93,15 @@ constexpr PitchDetector::FractionRule strictFraction { perfectDipShare, 1.25, 0.
 constexpr double nearlyAsDeepRatio = strictFraction.depthRatio;
 constexpr float fractionHintMargin = 0.3f;
 
+// A voice keeps its octave: while the period found first is the one the
+// voice already has, a multiple replaces it only where it dips far deeper (a
+// creaky or rough stretch dips a little deeper every second or third period
+// without the pitch a listener hears dropping), and a multiple that is the
+// period the voice already has needs only to dip deeper than the period
+// found first. Periods within this ratio of each other count as the same.
+constexpr double samePeriodRatio = 1.06;
+constexpr double heldSubMultipleDepthRatio = 0.4;
+
 // How many full-rate lags the refinement may walk, per decimated sample: the
 // period found at the decimated rate is within about one of them; the dip
 // that a strong harmonic makes may lie a few away from a true fraction of the
@@ -595,13 +604,19 @@ PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
 
     const double longestReach = multipleReachShare * dip.lag / decim;
     std::array<Dip, periodRatios.size()> candidates {};
-    const double needed = std::min (dip.depth - leastDepthGain,
-                                    std::max (subMultipleDepthRatio * dip.depth, std::min (lenientDepthRatio * dip.depth, dip.depth - subMultipleDepthMargin)));
+    const double needed = isCurrentPeriod (dip.lag) ? std::min (dip.depth - leastDepthGain, heldSubMultipleDepthRatio * dip.depth)
+                                                    : std::min (dip.depth - leastDepthGain,
+                                                                std::max (subMultipleDepthRatio * dip.depth, std::min (lenientDepthRatio * dip.depth, dip.depth - subMultipleDepthMargin)));
     double deepest = needed;
     for (size_t k = 0; k < periodRatios.size(); ++k)
     {
         const auto reach = (int) std::min (std::ceil (multipleReach * periodRatios[k]), longestReach);
         candidates[k] = screenedDip (periodRatios[k] * dip.lag, reach, dip.lag / decim >= shortestScreenedPeriod);
+        if (candidates[k].lag > 0.0 && isCurrentPeriod (candidates[k].lag) && candidates[k].depth < dip.depth - leastDepthGain)
+        {
+            const auto refined = refinedDip (candidates[k].lag, refinementReach * decim);
+            return refined.lag > 0.0 ? refined : dip;
+        }
         if (candidates[k].lag > 0.0)
             deepest = std::min (deepest, candidates[k].depth);
     }
@@ -619,6 +634,21 @@ PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
     }
 
     return dip;
+}
+
+double PitchDetector::currentPeriod() const noexcept
+{
+    return voiced && f0 > 0.0f ? detRate * decim / f0 : 0.0;
+}
+
+bool PitchDetector::isCurrentPeriod (double lag) const noexcept
+{
+    return voiced && withinRatio (lag, currentPeriod(), samePeriodRatio);
+}
+
+bool PitchDetector::withinRatio (double a, double b, double ratio) noexcept
+{
+    return a > 0.0 && b > 0.0 && a < ratio * b && b < ratio * a;
 }
 
 PitchDetector::Dip PitchDetector::refinedDip (double period, int reach, Placement placement) noexcept

@@ -91,6 +91,10 @@ private:
         newest
     };
 
+    // The period the voice has now, in full-rate samples; 0 while unvoiced.
+    double currentPeriod() const noexcept;
+    bool isCurrentPeriod (double lag) const noexcept;
+    static bool withinRatio (double a, double b, double ratio) noexcept;
     Dip refinedDip (double period, int reach, Placement placement = Placement::centred) noexcept;
     Dip screenedDip (double period, int reach, bool decimated) noexcept;
     static Dip dipNear (const float* x, int span, int terms, double period, int reach, Placement placement) noexcept;

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <sstream>
 
 // The detector on recorded voices, frame by frame against an independent
 // tracker (Praat) run on the same take: how much of the voiced input it
@@ -44,7 +46,7 @@ std::vector<RecordedCase> recordedCases()
         { "SpeechKal", [] { return recorded::speech (Speaker::kal, rate); }, { 60.0, 400.0 }, tenorIndex, 0.92, 8.0, 0.02, 0.12 },
         { "SpeechKed", [] { return recorded::speech (Speaker::ked, rate); }, { 60.0, 400.0 }, tenorIndex, 0.92, 8.0, 0.02, 0.12 },
         { "SpeechItalianWoman", [] { return recorded::speech (Speaker::italianLp, rate); }, { 75.0, 600.0 }, tenorIndex, 0.92, 8.0, 0.01, 0.12 },
-        { "SpeechCzechBoy", [] { return recorded::speech (Speaker::czechKrb, rate); }, { 75.0, 600.0 }, tenorIndex, 0.96, 4.0, 0.025, 0.12 },
+        { "SpeechCzechBoy", [] { return recorded::speech (Speaker::czechKrb, rate); }, { 75.0, 600.0 }, tenorIndex, 0.96, 4.0, 0.01, 0.12 },
         { "ChoirLowNotes", [] { return recorded::heldNotes (recorded::SungVoice::choirAahs, { 36, 38, 43, 48, 50 }, 1.2, 0.3, rate); }, { 55.0, 400.0 }, bassIndex, 0.85, 6.0, 0.04, 0.12 },
     };
 }
@@ -113,6 +115,26 @@ std::vector<double> expectedPitch (const recorded::Material& take, const referen
     return hz;
 }
 
+double frameTime (std::size_t frame)
+{
+    return ((double) frame + 0.5) * reference::frameSeconds;
+}
+
+// A frame voiced where the tracker finds none this close to one it finds
+// voiced is a disagreement over where a voiced stretch begins or ends, not a
+// consonant or breath taken for a voice.
+constexpr std::size_t edgeFrames = 2;
+
+bool nextToAVoicedFrame (const reference::Track& track, std::size_t frame)
+{
+    const auto first = frame >= edgeFrames ? frame - edgeFrames : 0;
+    const auto last = std::min (track.frames() - 1, frame + edgeFrames);
+    for (auto k = first; k <= last; ++k)
+        if (track.voiced (k))
+            return true;
+    return false;
+}
+
 class RecordedDetection : public ::testing::TestWithParam<RecordedCase>
 {
 };
@@ -129,13 +151,17 @@ TEST_P (RecordedDetection, KeepsTheVoiceAndItsOctave)
     const auto reports = reportsPerFrame (take.samples, c.voiceType, track.frames());
     const auto expected = expectedPitch (take, track);
 
-    int referenceVoiced = 0, kept = 0, both = 0, off = 0, octave = 0, toggles = 0, referenceUnvoiced = 0, falselyVoiced = 0;
+    int referenceVoiced = 0, kept = 0, both = 0, off = 0, octave = 0, toggles = 0, referenceUnvoiced = 0, falselyVoiced = 0, atAnEdge = 0;
+    std::ostringstream octaveFrames, falselyVoicedFrames;
     for (std::size_t k = 0; k < track.frames(); ++k)
     {
         if (! track.voiced (k))
         {
             ++referenceUnvoiced;
             falselyVoiced += reports[k].voiced ? 1 : 0;
+            atAnEdge += reports[k].voiced && nextToAVoicedFrame (track, k) ? 1 : 0;
+            if (reports[k].voiced)
+                falselyVoicedFrames << ' ' << frameTime (k) << " s (" << reports[k].f0 << " Hz)";
         }
         if (expected[k] <= 0.0)
             continue;
@@ -151,6 +177,8 @@ TEST_P (RecordedDetection, KeepsTheVoiceAndItsOctave)
         const double cents = std::abs (1200.0 * std::log2 (reports[k].f0 / expected[k]));
         off += cents > offCents ? 1 : 0;
         octave += cents > octaveCents ? 1 : 0;
+        if (cents > octaveCents)
+            octaveFrames << ' ' << frameTime (k) << " s (" << reports[k].f0 << " Hz for " << expected[k] << ")";
     }
 
     ASSERT_GT (referenceVoiced, 100);
@@ -161,7 +189,10 @@ TEST_P (RecordedDetection, KeepsTheVoiceAndItsOctave)
     std::cout << "[ figure   ] detector on " << c.name << ": voiced kept " << 100.0 * voicedKept << " % of " << referenceVoiced
               << " voiced frames, toggles " << togglesPerSecond << " per voiced second, more than 50 cents off "
               << 100.0 * off / std::max (both, 1) << " %, an octave or more off " << 100.0 * octaveShare << " %, voiced where the reference is not "
-              << 100.0 * falselyVoiced / std::max (referenceUnvoiced, 1) << " %" << std::endl;
+              << 100.0 * falselyVoiced / std::max (referenceUnvoiced, 1) << " % (" << atAnEdge << " of those " << falselyVoiced
+              << " frames within " << edgeFrames * reference::frameSeconds * 1000.0 << " ms of a voiced one)" << std::endl;
+    std::cout << "[ frames   ] an octave or more off at" << octaveFrames.str() << "\n[ frames   ] voiced where the reference is not at"
+              << falselyVoicedFrames.str() << std::endl;
     RecordProperty ("voicedKeptPercent", std::to_string (100.0 * voicedKept));
     RecordProperty ("togglesPerVoicedSecond", std::to_string (togglesPerSecond));
     RecordProperty ("octaveErrorPercent", std::to_string (100.0 * octaveShare));
