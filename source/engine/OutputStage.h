@@ -1,12 +1,11 @@
 #pragma once
 
+#include "SameBits.h"
 #include "StereoSample.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 // Turns the wet stereo voice and the latency-aligned dry input into the
 // output: drive, stereo width, dry/wet mix, then bypass, each ramped over
@@ -61,20 +60,17 @@ private:
     // What a full-scale sample becomes at this gain; dividing by it keeps a
     // full-scale sample at full scale at any drive. The gain holds still
     // except while the drive ramps, so the value is kept until it moves.
-    // Gains are told apart by their bits: the same bits give the same tanh.
     float drivenFullScale (float gain) noexcept
     {
-        uint32_t gainBits = 0;
-        std::memcpy (&gainBits, &gain, sizeof (gainBits));
-        if (gainBits != fullScaleGainBits)
+        if (! sameBits (gain, fullScaleGain))
         {
-            fullScaleGainBits = gainBits;
+            fullScaleGain = gain;
             fullScaleDriven = std::tanh (gain);
         }
         return fullScaleDriven;
     }
 
     juce::SmoothedValue<float> drive, width, mix, bypass;
-    uint32_t fullScaleGainBits = 0; // the bits of 0.0f: no gain yet, every drive gain exceeds 1
+    float fullScaleGain = 0.0f; // no gain yet: every drive gain exceeds 1
     float fullScaleDriven = 0.0f;
 };

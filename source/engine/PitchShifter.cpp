@@ -1,4 +1,5 @@
 #include "PitchShifter.h"
+#include "SameBits.h"
 
 #include <algorithm>
 #include <bitset>
@@ -698,7 +699,7 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
 // (at most once per control update).
 void PitchShifter::updateWantedLift (ShifterVoice& voice, float spacingRatio, float rate) const noexcept
 {
-    if (spacingRatio == voice.liftRatio && rate == voice.liftRate)
+    if (sameBits (spacingRatio, voice.liftRatio) && sameBits (rate, voice.liftRate))
         return;
 
     voice.liftRatio = spacingRatio;
