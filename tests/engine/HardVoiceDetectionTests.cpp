@@ -1,3 +1,4 @@
+#include "support/DetectorRun.h"
 #include "support/HardVoiceTakes.h"
 #include "support/PitchTruth.h"
 #include <VoiceSignal.h>
@@ -25,47 +26,14 @@ constexpr double grossErrorCents = 50.0;
 constexpr int tenorIndex = 2;
 constexpr int bassIndex = 3;
 
-struct Analysis
-{
-    std::size_t end; // samples pushed when the analysis ran
-    bool voiced;
-    float f0;
-};
+using detectorrun::Analysis;
+using detectorrun::hopSamples;
+using detectorrun::windowSamples;
 
 PitchDetector preparedDetector (int voiceType)
 {
     const auto range = voiceRangeFor (voiceType);
-    PitchDetector detector;
-    detector.prepare (rate);
-    detector.setVoiceRange (range.lowestHz, range.highestHz);
-    detector.setSensitivity (defaultSensitivity);
-    return detector;
-}
-
-std::size_t hopSamples (const PitchDetector& detector)
-{
-    return (std::size_t) (PitchDetector::hopLength * detector.getDecimation());
-}
-
-std::size_t windowSamples (const PitchDetector& detector)
-{
-    return (std::size_t) ((detector.getMaxLag() + PitchDetector::integrationLength) * detector.getDecimation());
-}
-
-std::vector<Analysis> runDetector (PitchDetector& detector, const std::vector<float>& signal)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    const auto hop = hopSamples (detector);
-    std::vector<Analysis> analyses;
-
-    for (std::size_t n = 0; n < signal.size(); ++n)
-    {
-        detector.push (signal[n]);
-        if ((n + 1) % hop == 0)
-            analyses.push_back ({ n + 1, detector.isVoiced(), detector.getF0() });
-    }
-
-    return analyses;
+    return detectorrun::prepared (rate, range.lowestHz, range.highestHz, defaultSensitivity);
 }
 
 // The input instant a reported value stands for: the middle of the window,
@@ -133,7 +101,7 @@ TEST (HardVoiceDetection, WeakOrMissingFundamentalIsReadAtItsPeriod)
             auto detector = preparedDetector (pitch.voiceType);
 
             int judged = 0, unvoiced = 0, wrong = 0;
-            for (const auto& a : runDetector (detector, signal))
+            for (const auto& a : detectorrun::run (detector, signal))
             {
                 if (a.end < windowSamples (detector) + 2 * hopSamples (detector))
                     continue;
@@ -183,7 +151,7 @@ TEST (HardVoiceDetection, RealOctaveJumpIsFollowedWithinTwoHops)
         const double termsStartOffset = 0.5 * ((double) windowSamples (detector) + termsSpan);
 
         int hopsAfterClean = -1, unvoiced = 0;
-        for (const auto& a : runDetector (detector, signal))
+        for (const auto& a : detectorrun::run (detector, signal))
         {
             if (a.end < windowSamples (detector))
                 continue;
@@ -230,7 +198,7 @@ TEST (HardVoiceDetection, LegatoStepsReachTheNewNoteWithin40Ms)
 
         int unvoiced = 0;
         double lastOffMs = 0.0;
-        for (const auto& a : runDetector (detector, signal))
+        for (const auto& a : detectorrun::run (detector, signal))
         {
             if (a.end < windowSamples (detector))
                 continue;
@@ -268,7 +236,7 @@ TEST (HardVoiceDetection, VoicingFollowsTheVoiceAndLeavesNoiseAlone)
 
         auto detector = preparedDetector (tenorIndex);
         int judged = 0, voiced = 0;
-        for (const auto& a : runDetector (detector, signal))
+        for (const auto& a : detectorrun::run (detector, signal))
         {
             if (a.end < windowSamples (detector))
                 continue;
@@ -288,7 +256,7 @@ TEST (HardVoiceDetection, VoicingFollowsTheVoiceAndLeavesNoiseAlone)
 
         int trulyVoiced = 0, found = 0, truthSwitches = 0, reportedSwitches = 0, noiseOnly = 0, falselyVoiced = 0;
         bool lastTruth = false, lastReported = false;
-        for (const auto& a : runDetector (detector, take.signal))
+        for (const auto& a : detectorrun::run (detector, take.signal))
         {
             if (a.end < window)
                 continue;
@@ -325,7 +293,7 @@ TEST (HardVoiceDetection, VoicingFollowsTheVoiceAndLeavesNoiseAlone)
         const auto window = windowSamples (detector);
 
         int noiseOnly = 0, falselyVoiced = 0;
-        for (const auto& a : runDetector (detector, take.signal))
+        for (const auto& a : detectorrun::run (detector, take.signal))
         {
             if (a.end < window)
                 continue;

@@ -1,3 +1,4 @@
+#include "support/DetectorRun.h"
 #include "support/PitchTruth.h"
 #include "support/Tone.h"
 #include <VoiceSignal.h>
@@ -34,44 +35,11 @@ const VoiceType allVoiceTypes[] = { soprano, alto, tenor, bass, instrument };
 
 constexpr float defaultSensitivity = 0.6f;
 
-struct Analysis
-{
-    std::size_t endSample; // samples pushed when the analysis ran
-    bool voiced;
-    float f0;
-    float confidence;
-};
+using detectorrun::Analysis;
 
 PitchDetector preparedDetector (double sampleRate, const VoiceType& type, float sensitivity = defaultSensitivity)
 {
-    PitchDetector detector;
-    detector.prepare (sampleRate);
-    detector.setVoiceRange (type.lowestHz, type.highestHz);
-    detector.setSensitivity (sensitivity);
-    return detector;
-}
-
-std::size_t hopInSamples (const PitchDetector& detector)
-{
-    return (std::size_t) (PitchDetector::hopLength * detector.getDecimation());
-}
-
-// Pushes the signal and records the results after every analysis hop. The
-// detector runs with denormals flushed, as inside processBlock.
-std::vector<Analysis> runDetector (PitchDetector& detector, const std::vector<float>& signal)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    const auto hop = hopInSamples (detector);
-    std::vector<Analysis> analyses;
-
-    for (std::size_t n = 0; n < signal.size(); ++n)
-    {
-        detector.push (signal[n]);
-        if ((n + 1) % hop == 0)
-            analyses.push_back ({ n + 1, detector.isVoiced(), detector.getF0(), detector.getConfidence() });
-    }
-
-    return analyses;
+    return detectorrun::prepared (sampleRate, type.lowestHz, type.highestHz, sensitivity);
 }
 
 std::vector<float> silence (double seconds, double sampleRate)
@@ -101,14 +69,9 @@ std::vector<Analysis> analysesAfter (const std::vector<Analysis>& analyses, std:
 {
     std::vector<Analysis> result;
     for (const auto& a : analyses)
-        if (a.endSample >= sample + windowSamples)
+        if (a.end >= sample + windowSamples)
             result.push_back (a);
     return result;
-}
-
-std::size_t windowInSamples (const PitchDetector& detector)
-{
-    return (std::size_t) ((detector.getMaxLag() + PitchDetector::integrationLength) * detector.getDecimation());
 }
 
 // Analyses that fit in one window: by then the window holds nothing but the
@@ -126,7 +89,7 @@ int analysesUntilVoiced (const std::vector<Analysis>& analyses, std::size_t onse
     int index = 0;
     for (const auto& a : analyses)
     {
-        if (a.endSample <= onsetSample)
+        if (a.end <= onsetSample)
             continue;
         if (a.voiced)
             return index;
@@ -247,19 +210,19 @@ TEST (PitchDetector, SineIsVoicedWithinAFewAnalysesAndAccurate)
     auto detector = preparedDetector (48000.0, tenor);
     const auto signal = joined (silence (0.1, 48000.0), tone::sine (tone::Frequency { 440.0f }, tone::Peak { 0.1f }, tone::Duration { 0.5 }));
     const auto onset = (std::size_t) 4800;
-    const auto analyses = runDetector (detector, signal);
+    const auto analyses = detectorrun::run (detector, signal);
 
     const int untilVoiced = analysesUntilVoiced (analyses, onset);
     EXPECT_GE (untilVoiced, 0);
     EXPECT_LE (untilVoiced, analysesPerWindow (detector));
 
-    const auto steady = analysesAfter (analyses, onset, windowInSamples (detector));
+    const auto steady = analysesAfter (analyses, onset, detectorrun::windowSamples (detector));
     ASSERT_FALSE (steady.empty());
     for (const auto& a : steady)
     {
-        ASSERT_TRUE (a.voiced) << a.endSample;
-        EXPECT_NEAR (a.f0, 440.0f, 0.5f) << a.endSample;
-        EXPECT_GT (a.confidence, 0.95f) << a.endSample;
+        ASSERT_TRUE (a.voiced) << a.end;
+        EXPECT_NEAR (a.f0, 440.0f, 0.5f) << a.end;
+        EXPECT_GT (a.confidence, 0.95f) << a.end;
     }
 }
 
@@ -275,19 +238,19 @@ TEST (PitchDetector, VoiceIsFoundAcrossVoiceTypesAndSampleRates)
             auto detector = preparedDetector (rate, type);
             const auto onset = (std::size_t) std::lround (leadIn * rate);
             const auto signal = joined (silence (leadIn, rate), voice::steadyVoice (type.sungHz, voiceSeconds, voiceStyle (rate)));
-            const auto analyses = runDetector (detector, signal);
+            const auto analyses = detectorrun::run (detector, signal);
 
             const int untilVoiced = analysesUntilVoiced (analyses, onset);
             EXPECT_GE (untilVoiced, 0) << type.name << " at " << rate;
             EXPECT_LE (untilVoiced, analysesPerWindow (detector)) << type.name << " at " << rate;
 
-            const auto steady = analysesAfter (analyses, onset, windowInSamples (detector));
+            const auto steady = analysesAfter (analyses, onset, detectorrun::windowSamples (detector));
             ASSERT_GE (steady.size(), 10u) << type.name << " at " << rate;
 
             for (const auto& a : steady)
             {
-                ASSERT_TRUE (a.voiced) << type.name << " at " << rate << ", sample " << a.endSample;
-                EXPECT_NEAR (a.f0, type.sungHz, 0.5f) << type.name << " at " << rate << ", sample " << a.endSample;
+                ASSERT_TRUE (a.voiced) << type.name << " at " << rate << ", sample " << a.end;
+                EXPECT_NEAR (a.f0, type.sungHz, 0.5f) << type.name << " at " << rate << ", sample " << a.end;
             }
         }
     }
@@ -319,9 +282,9 @@ TEST (PitchDetector, HighNotesStayWithinAFewCents)
     for (const auto& c : cases)
     {
         auto detector = preparedDetector (48000.0, c.type);
-        const auto analyses = runDetector (detector, voice::steadyVoice (c.hz, 0.3, voiceStyle (48000.0)));
+        const auto analyses = detectorrun::run (detector, voice::steadyVoice (c.hz, 0.3, voiceStyle (48000.0)));
         double worst = 0.0;
-        for (const auto& a : analysesAfter (analyses, 0, windowInSamples (detector)))
+        for (const auto& a : analysesAfter (analyses, 0, detectorrun::windowSamples (detector)))
         {
             ASSERT_TRUE (a.voiced) << c.type.name << " " << c.hz;
             worst = std::max (worst, std::abs (truth::cents (a.f0, c.hz)));
@@ -362,12 +325,12 @@ TEST (PitchDetector, LevelGateFollowsSensitivity)
         auto style = voiceStyle (48000.0, dbToGain (c.levelDb));
         style.breathLevel = 0.0f;
         const auto signal = c.voiceLike ? voice::steadyVoice (220.0f, 0.3, style) : tone::sine (tone::Frequency { 440.0f }, tone::Peak { dbToGain (c.levelDb) }, tone::Duration { 0.3 });
-        const auto steady = analysesAfter (runDetector (detector, signal), 0, windowInSamples (detector));
+        const auto steady = analysesAfter (detectorrun::run (detector, signal), 0, detectorrun::windowSamples (detector));
 
         ASSERT_FALSE (steady.empty()) << c.name;
         for (const auto& a : steady)
         {
-            ASSERT_EQ (a.voiced, c.voiced) << c.name << ", sample " << a.endSample;
+            ASSERT_EQ (a.voiced, c.voiced) << c.name << ", sample " << a.end;
             if (! c.voiced)
             {
                 EXPECT_EQ (a.confidence, 0.0f) << c.name;
@@ -381,21 +344,21 @@ TEST (PitchDetector, SopranoRangeRefusesALowVoice)
     const auto signal = voice::steadyVoice (60.0f, 0.5, voiceStyle (48000.0));
 
     auto sopranoDetector = preparedDetector (48000.0, soprano);
-    for (const auto& a : runDetector (sopranoDetector, signal))
+    for (const auto& a : detectorrun::run (sopranoDetector, signal))
     {
         if (a.voiced)
         {
-            EXPECT_GT (a.f0, soprano.lowestHz * 0.98f) << a.endSample;
+            EXPECT_GT (a.f0, soprano.lowestHz * 0.98f) << a.end;
         }
     }
 
     auto bassDetector = preparedDetector (48000.0, bass);
-    const auto steady = analysesAfter (runDetector (bassDetector, signal), 0, windowInSamples (bassDetector));
+    const auto steady = analysesAfter (detectorrun::run (bassDetector, signal), 0, detectorrun::windowSamples (bassDetector));
     ASSERT_FALSE (steady.empty());
     for (const auto& a : steady)
     {
-        ASSERT_TRUE (a.voiced) << "the same voice in the Bass range, sample " << a.endSample;
-        EXPECT_NEAR (a.f0, 60.0f, 0.5f) << a.endSample;
+        ASSERT_TRUE (a.voiced) << "the same voice in the Bass range, sample " << a.end;
+        EXPECT_NEAR (a.f0, 60.0f, 0.5f) << a.end;
     }
 }
 
@@ -438,9 +401,9 @@ TEST (PitchDetector, MedianDiscardsOneStrayOctaveButFollowsTwo)
         std::copy (octave.begin() + (std::ptrdiff_t) from, octave.begin() + (std::ptrdiff_t) to, spliced.begin() + (std::ptrdiff_t) from);
 
         int octaveReports = 0;
-        for (const auto& a : analysesAfter (runDetector (detector, spliced), 0, (std::size_t) window))
+        for (const auto& a : analysesAfter (detectorrun::run (detector, spliced), 0, (std::size_t) window))
         {
-            EXPECT_TRUE (a.voiced) << octaveAnalyses << " octave analyses, sample " << a.endSample;
+            EXPECT_TRUE (a.voiced) << octaveAnalyses << " octave analyses, sample " << a.end;
             const bool nearBase = std::abs (a.f0 - baseHz) < 0.02f * baseHz;
             const bool nearOctave = std::abs (a.f0 - 2.0f * baseHz) < 0.02f * baseHz;
             EXPECT_TRUE (nearBase || nearOctave) << a.f0;
@@ -458,10 +421,10 @@ TEST (PitchDetector, FirstEstimateAfterSilenceIsItsOwn)
     auto detector = preparedDetector (48000.0, tenor);
     const auto style = voiceStyle (48000.0);
     const auto signal = joined (joined (voice::steadyVoice (150.0f, 0.3, style), silence (0.1, 48000.0)), voice::steadyVoice (300.0f, 0.3, style));
-    const auto analyses = runDetector (detector, signal);
+    const auto analyses = detectorrun::run (detector, signal);
 
     const auto secondOnset = (std::size_t) (0.4 * 48000.0);
-    const auto firstAgain = std::find_if (analyses.begin(), analyses.end(), [&] (const Analysis& a) { return a.endSample > secondOnset && a.voiced; });
+    const auto firstAgain = std::find_if (analyses.begin(), analyses.end(), [&] (const Analysis& a) { return a.end > secondOnset && a.voiced; });
     ASSERT_NE (firstAgain, analyses.end());
     EXPECT_NEAR (firstAgain->f0, 300.0f, 3.0f) << "not the note before the silence";
 }
@@ -500,9 +463,9 @@ TEST (PitchDetector, SilenceNoiseAndConstantInputAreUnvoiced)
     for (const auto& c : cases)
     {
         auto detector = preparedDetector (48000.0, tenor, c.sensitivity);
-        for (const auto& a : runDetector (detector, c.signal))
+        for (const auto& a : detectorrun::run (detector, c.signal))
         {
-            ASSERT_FALSE (a.voiced) << c.name << ", sample " << a.endSample;
+            ASSERT_FALSE (a.voiced) << c.name << ", sample " << a.end;
             ASSERT_EQ (a.confidence, 0.0f) << c.name;
             ASSERT_TRUE (std::isfinite (a.f0)) << c.name;
         }
@@ -515,7 +478,7 @@ TEST (PitchDetector, ResultsChangeOnlyOnAnalysisHops)
     {
         auto detector = preparedDetector (rate, tenor);
         const auto signal = joined (voice::steadyVoice (180.0f, 0.2, voiceStyle (rate)), silence (0.1, rate));
-        const auto hop = hopInSamples (detector);
+        const auto hop = detectorrun::hopSamples (detector);
 
         bool voiced = detector.isVoiced();
         float f0 = detector.getF0();
@@ -571,19 +534,19 @@ TEST (PitchDetectorAccuracy, DetunedTenorMelodyWithVibrato)
     const auto signal = voice::render (track, style);
 
     auto detector = preparedDetector (rate, tenor);
-    const auto analyses = runDetector (detector, signal);
+    const auto analyses = detectorrun::run (detector, signal);
     const int decim = detector.getDecimation();
     const auto window = (std::size_t) ((detector.getMaxLag() + PitchDetector::integrationLength) * decim);
 
     auto windowTruth = [&] (const Analysis& a) {
-        if (a.endSample < window)
+        if (a.end < window)
             return 0.0;
-        const double roughHz = truth::meanFrequency (sung, a.endSample - window, a.endSample);
+        const double roughHz = truth::meanFrequency (sung, a.end - window, a.end);
         if (roughHz <= 0.0)
             return 0.0;
         // The terms of the difference function sit in the middle of the window.
         const auto used = (std::size_t) (PitchDetector::integrationLength * decim + (int) std::lround (rate / roughHz));
-        const std::size_t start = a.endSample - (window + used) / 2;
+        const std::size_t start = a.end - (window + used) / 2;
         return truth::meanFrequency (sung, start, start + used);
     };
 

@@ -1,3 +1,4 @@
+#include "support/DetectorRun.h"
 #include "support/HardVoiceTakes.h"
 #include "support/PitchTruth.h"
 #include <VoiceSignal.h>
@@ -24,41 +25,12 @@ constexpr float defaultSensitivity = 0.6f;
 constexpr double grossErrorCents = 50.0;
 constexpr int tenorIndex = 2;
 
-struct Analysis
-{
-    std::size_t end; // samples pushed when the analysis ran
-    bool voiced;
-    float f0;
-};
+using detectorrun::Analysis;
+using detectorrun::windowSamples;
 
 PitchDetector preparedDetector (VoiceRange range, float sensitivity = defaultSensitivity)
 {
-    PitchDetector detector;
-    detector.prepare (rate);
-    detector.setVoiceRange (range.lowestHz, range.highestHz);
-    detector.setSensitivity (sensitivity);
-    return detector;
-}
-
-std::vector<Analysis> runDetector (PitchDetector& detector, const std::vector<float>& signal)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    const auto hop = (std::size_t) (PitchDetector::hopLength * detector.getDecimation());
-    std::vector<Analysis> analyses;
-
-    for (std::size_t n = 0; n < signal.size(); ++n)
-    {
-        detector.push (signal[n]);
-        if ((n + 1) % hop == 0)
-            analyses.push_back ({ n + 1, detector.isVoiced(), detector.getF0() });
-    }
-
-    return analyses;
-}
-
-std::size_t windowSamples (const PitchDetector& detector)
-{
-    return (std::size_t) ((detector.getMaxLag() + PitchDetector::integrationLength) * detector.getDecimation());
+    return detectorrun::prepared (rate, range.lowestHz, range.highestHz, sensitivity);
 }
 
 // The stretch of input an analysis describes: the terms of its difference
@@ -144,7 +116,7 @@ TEST (PitchTracking, OnsetsAfterSilenceBreathAndHissAreNeverAnOctaveOff)
         SCOPED_TRACE (c.name);
         const auto take = hardtakes::onsets (c.lead, onsetsPerCase, 80.0f, 300.0f, rate, c.seed);
         auto detector = preparedDetector (voiceRangeFor (tenorIndex));
-        const auto analyses = runDetector (detector, take.signal);
+        const auto analyses = detectorrun::run (detector, take.signal);
         const auto judgedFrom = (std::size_t) (judgedAfterSeconds * rate);
 
         int judged = 0, voiced = 0, wrong = 0, notesWithErrors = 0;
@@ -230,8 +202,8 @@ TEST (PitchTracking, RangeEdgesWithStrongHarmonicsKeepTheirOctave)
                     // The voice starts with the take; how a voice starts is
                     // the onset test's matter, so the analyses judged here are
                     // those whose median saw nothing but the voice.
-                    const auto settled = windowSamples (detector) + 2 * (std::size_t) (PitchDetector::hopLength * detector.getDecimation());
-                    for (const auto& a : runDetector (detector, signal))
+                    const auto settled = windowSamples (detector) + 2 * detectorrun::hopSamples (detector);
+                    for (const auto& a : detectorrun::run (detector, signal))
                     {
                         if (a.end < settled)
                             continue;
@@ -268,7 +240,7 @@ TEST (PitchTracking, LowIrregularSpeakingVoiceStaysVoicedAndPrecise)
 {
     const auto take = hardtakes::lowSpeech (20.0, {}, rate, 5);
     auto detector = preparedDetector (voiceRangeFor (tenorIndex));
-    const auto analyses = runDetector (detector, take.signal);
+    const auto analyses = detectorrun::run (detector, take.signal);
 
     std::vector<bool> truthStates, reportedStates;
     std::vector<double> cents;
@@ -350,7 +322,7 @@ TEST (PitchTracking, SteadyVoicesArePreciseAndUnbiased)
         auto detector = preparedDetector (voiceRangeFor (c.voiceType));
 
         std::vector<double> cents;
-        for (const auto& a : runDetector (detector, signal))
+        for (const auto& a : detectorrun::run (detector, signal))
             if (a.end >= windowSamples (detector) && a.voiced)
                 cents.push_back (truth::cents (a.f0, c.hz));
 
