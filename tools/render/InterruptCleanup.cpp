@@ -43,34 +43,26 @@ void removeFilesAndStop (int signalNumber)
     std::signal (signalNumber, SIG_DFL);
     std::raise (signalNumber);
 }
-
-void installHandlersOnce()
-{
-    static const bool installed = [] {
-        stack_t stack {};
-        stack.ss_sp = handlerStack.data();
-        stack.ss_size = handlerStack.size();
-        sigaltstack (&stack, nullptr);
-
-        struct sigaction action = {};
-        action.sa_handler = removeFilesAndStop;
-        action.sa_flags = SA_ONSTACK;
-        sigemptyset (&action.sa_mask);
-
-        for (auto signalNumber : handledSignals)
-            sigaction (signalNumber, &action, nullptr);
-
-        return true;
-    }();
-
-    juce::ignoreUnused (installed);
-}
 } // namespace
+
+void InterruptCleanup::installHandlers()
+{
+    stack_t stack {};
+    stack.ss_sp = handlerStack.data();
+    stack.ss_size = handlerStack.size();
+    sigaltstack (&stack, nullptr);
+
+    struct sigaction action = {};
+    action.sa_handler = removeFilesAndStop;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset (&action.sa_mask);
+
+    for (auto signalNumber : handledSignals)
+        sigaction (signalNumber, &action, nullptr);
+}
 
 int InterruptCleanup::add (const juce::File& file)
 {
-    installHandlersOnce();
-
     const auto path = file.getFullPathName().toStdString();
 
     if (path.size() >= longestPath)

@@ -14,6 +14,11 @@ public:
     // Enough for the most takes a batch renders at once, each with its files.
     static constexpr int maxFiles = 1024;
 
+    // Installs the signal handlers. Called once from the main thread before
+    // any worker starts: the stack the crash handler runs on is given to the
+    // calling thread alone, and a worker's would go with the worker.
+    static void installHandlers();
+
     // Returns a slot to release later, or -1 when every slot is taken.
     static int add (const juce::File& file);
     static void release (int slot);

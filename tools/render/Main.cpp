@@ -1,4 +1,5 @@
 #include "BatchRender.h"
+#include "InterruptCleanup.h"
 #include "CommandLine.h"
 #include "RenderSession.h"
 
@@ -22,6 +23,7 @@ int main (int argc, char* argv[])
 {
     // The processor's parameter tree expects the framework's message system.
     juce::ScopedJuceInitialiser_GUI framework;
+    render::InterruptCleanup::installHandlers();
 
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
