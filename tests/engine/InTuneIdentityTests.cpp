@@ -1,4 +1,5 @@
 #include "support/ConfiguredHarness.h"
+#include "support/HardTuneRender.h"
 #include "support/Tone.h"
 #include "support/VoiceQuality.h"
 #include <VoiceSignal.h>
@@ -20,17 +21,6 @@ namespace
 constexpr double fs48k = 48000.0;
 constexpr double seconds = 2.0;
 constexpr double settledAfter = 0.3; // the detector has locked on
-constexpr int hardTunePreset = 1;
-
-std::vector<float> hardTuneInCMajor (const std::vector<float>& input)
-{
-    ProcessorHarness harness;
-    harness->setCurrentProgram (hardTunePreset);
-    harness.set ("key", 0);
-    harness.set ("scale", 1);
-    harness->prepareToPlay (fs48k, 512);
-    return harness.process (copies (input, 2))[0];
-}
 
 struct InTuneCase
 {
@@ -62,7 +52,7 @@ TEST (InTuneIdentity, HardTuneLeavesAnInTuneNoteAsItIs)
 
     for (const auto& c : inTuneCases())
     {
-        const auto output = hardTuneInCMajor (c.input);
+        const auto output = peer::hardTuneInCMajor (c.input, fs48k);
 
         // Output frames of 25 ms against the input's frames one latency earlier.
         const auto to = output.size();

@@ -1,4 +1,5 @@
 #include "support/ConfiguredHarness.h"
+#include "support/HardTuneRender.h"
 #include "support/FrameMeasures.h"
 #include "support/VoiceQuality.h"
 #include <VoiceSignal.h>
@@ -21,22 +22,11 @@
 namespace
 {
 constexpr double fs48k = 48000.0;
-constexpr int hardTunePreset = 1;
 constexpr double noteSeconds = 0.6;
 constexpr double judgedAround = 0.15; // seconds either side of the step
 constexpr double largestLevelDip = 3.0;
 constexpr double arrivalCents = 5.0;
 constexpr double latestArrivalSeconds = 0.06;
-
-std::vector<float> hardTuneInCMajor (const std::vector<float>& input)
-{
-    ProcessorHarness harness;
-    harness->setCurrentProgram (hardTunePreset);
-    harness.set ("key", 0);
-    harness.set ("scale", 1);
-    harness->prepareToPlay (fs48k, 512);
-    return harness.process (copies (input, 2))[0];
-}
 
 struct Step
 {
@@ -98,7 +88,7 @@ TEST (LegatoSteps, NoFrameAcrossTheStepDipsAndTheOutputArrivesAtTheNewNote)
             style.breathLevel = breath;
             const std::vector<voice::Note> notes { { step.from, centsOff, noteSeconds }, { step.to, centsOff, noteSeconds } };
             const auto input = voice::render (voice::melodyTrack (notes, fs48k), style);
-            const auto output = hardTuneInCMajor (input);
+            const auto output = peer::hardTuneInCMajor (input, fs48k);
             const auto figures = judgeStep (input, output, step, centsOff);
             const auto label = std::to_string ((int) step.from) + " to " + std::to_string ((int) step.to) + ", sung " + std::to_string ((int) centsOff) + " cents";
 

@@ -36,4 +36,14 @@ Render vocalynxHardTune (const std::vector<float>& input, double sampleRate, con
     render.output = linedUp (mono, render.latency, input.size());
     return render;
 }
+
+std::vector<float> hardTuneInCMajor (const std::vector<float>& input, double sampleRate)
+{
+    ProcessorHarness harness;
+    harness->setCurrentProgram (hardTuneProgram);
+    harness.set ("key", keyOfC);
+    harness.set ("scale", majorScale);
+    harness->prepareToPlay (sampleRate, blockSize);
+    return harness.process (copies (input, 2))[0];
+}
 } // namespace peer
