@@ -110,7 +110,27 @@ public:
         return exitStatus;
     }
 
-    bool anythingLeftRunning() const { return kill (-pid, 0) == 0; }
+    // The commands of every process still in the program's group a moment
+    // after it ended, empty when nothing it started outlived it. The moment
+    // is for the framework's theme query (a short gsettings run at start),
+    // which a stop signal arriving that early leaves to finish on its own.
+    std::string leftRunning() const
+    {
+        for (int tenth = 0; tenth < 30 && kill (-pid, 0) == 0; ++tenth)
+            usleep (100 * 1000);
+
+        std::string names;
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto stat = entry.getChildFile ("stat").loadFileAsString();
+            const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
+            const auto fields = juce::StringArray::fromTokens (afterName, " ", "");
+            if (fields.size() > 2 && fields[2].getIntValue() == pid)
+                names += stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false).toStdString()
+                         + " (" + fields[0].toStdString() + ") ";
+        }
+        return names;
+    }
 
 private:
     juce::File outFile() const { return home.getChildFile ("standalone-out.txt"); }
@@ -326,7 +346,7 @@ TEST (Standalone, OpensWithoutAnAudioDeviceSaysSoAndClosesCleanly)
     const auto status = program.waitForExit (closingSeconds);
     ASSERT_TRUE (status.has_value()) << "the program did not end when its window was closed";
     EXPECT_EQ (*status, 0);
-    EXPECT_FALSE (program.anythingLeftRunning());
+    EXPECT_EQ (program.leftRunning(), "");
 }
 
 // Without a display the program cannot show its window; it says so in one
@@ -456,5 +476,5 @@ TEST (Standalone, SavesOnSigterm)
     ASSERT_TRUE (status.has_value()) << "the program did not end on SIGTERM";
     EXPECT_EQ (*status, 0);
     EXPECT_TRUE (settingsFileIn (home).loadFileAsString().contains ("name=\"filterState\"")) << "no plug-in state was saved";
-    EXPECT_FALSE (program.anythingLeftRunning());
+    EXPECT_EQ (program.leftRunning(), "");
 }
