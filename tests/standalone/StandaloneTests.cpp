@@ -159,14 +159,17 @@ public:
     {
         if (display == nullptr)
             return;
+        previousErrorHandler = XSetErrorHandler (skipWindowsThatWentAway);
         wmProtocols = XInternAtom (display, "WM_PROTOCOLS", False);
         wmDeleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
         XFlush (display);
     }
     ~XDisplay()
     {
-        if (display != nullptr)
-            XCloseDisplay (display);
+        if (display == nullptr)
+            return;
+        XCloseDisplay (display);
+        XSetErrorHandler (previousErrorHandler);
     }
 
     bool isOpen() const { return display != nullptr; }
@@ -197,6 +200,16 @@ public:
     }
 
 private:
+    // Windows of a program that is closing disappear while the tree is being
+    // walked; the calls on them then fail and the walk goes on without them,
+    // where the default handler would end the test process.
+    static int skipWindowsThatWentAway (::Display* failing, XErrorEvent* error)
+    {
+        if (error->error_code == BadWindow || error->error_code == BadDrawable)
+            return 0;
+        return previousErrorHandler != nullptr ? previousErrorHandler (failing, error) : 0;
+    }
+
     // The title as the window manager reads it; the framework stores it as
     // UTF-8 text, which XFetchName does not return.
     std::string titleOf (Window window)
@@ -243,6 +256,7 @@ private:
 
     ::Display* display;
     Atom wmProtocols = 0, wmDeleteWindow = 0;
+    static inline XErrorHandler previousErrorHandler = nullptr;
 };
 
 juce::File outputFolder()
