@@ -8,8 +8,9 @@
 // whose byte count the text really holds; any other value reads as missing,
 // so the restore fails and the plug-in keeps its state.
 //
-// The wrapper ignores a host's patch:Get; each instance here answers it
-// (ValueAnswers.h). The instance handle stays the wrapper's own, since the
+// The wrapper ignores a host's patch:Get, and reports the bypass parameter
+// with every block; each instance here answers the one and leaves out the
+// other (ValueAnswers.h). The instance handle stays the wrapper's own, since the
 // wrapper's editor reaches the instance through it, so the answers of each
 // instance are found by handle.
 #include "ValueAnswers.h"
@@ -122,12 +123,12 @@ void run (LV2_Handle instance, uint32_t sampleCount)
 {
     auto* answers = answersOf (instance);
     if (answers != nullptr)
-        answers->readQuestions();
+        answers->beforeRun();
 
     frameworkDescriptor()->run (instance, sampleCount);
 
     if (answers != nullptr)
-        answers->writeAnswers();
+        answers->afterRun();
 }
 
 void cleanup (LV2_Handle instance)

@@ -6,6 +6,7 @@
 #include <lv2/patch/patch.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -32,6 +33,14 @@ LV2_URID urIdOf (const juce::AudioProcessorParameter& parameter, const LV2_URID_
     return map.map (map.handle, uri.toRawUTF8());
 }
 
+// Values are compared by their bits: a repeat is the same float, NaN too.
+uint32_t bitsOf (float value)
+{
+    uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
 // The plain value, as the wrapper reports it.
 float plainValueOf (const juce::AudioProcessorParameter& parameter)
 {
@@ -49,6 +58,8 @@ ValueAnswers::ValueAnswers (const juce::AudioProcessor& processorToAsk, const LV
     for (const auto* parameter : processor.getParameters())
         parameterUrids.push_back (urIdOf (*parameter, map));
     asked.resize (parameterUrids.size());
+    knownToHost.resize (parameterUrids.size());
+    hostKnows.resize (parameterUrids.size());
 
     auto urid = [&map] (const char* uri) { return map.map (map.handle, uri); };
     atomObject = urid (LV2_ATOM__Object);
@@ -87,8 +98,32 @@ int ValueAnswers::parameterIndexOf (const LV2_Atom* property) const
     return found == parameterUrids.end() || urid == 0 ? -1 : (int) (found - parameterUrids.begin());
 }
 
-// A patch:Get without a property asks for every one.
-void ValueAnswers::readQuestions()
+bool ValueAnswers::readFloatSet (const LV2_Atom& atom, int& parameter, float& value) const
+{
+    if (! isObjectOfType (atom, patchSet))
+        return false;
+
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* newValue = nullptr;
+    lv2_atom_object_get (reinterpret_cast<const LV2_Atom_Object*> (&atom), patchProperty, &property, patchValue, &newValue, 0);
+    parameter = parameterIndexOf (property);
+    if (parameter < 0 || newValue == nullptr || newValue->type != atomFloat || newValue->size < sizeof (float))
+        return false;
+
+    value = reinterpret_cast<const LV2_Atom_Float*> (newValue)->body;
+    return true;
+}
+
+void ValueAnswers::remember (int parameter, float value)
+{
+    knownToHost[(size_t) parameter] = bitsOf (value);
+    hostKnows[(size_t) parameter] = 1;
+}
+
+// A patch:Get without a property asks for every one. After the host sets a
+// value, the plug-in's next report of it is told, whatever it is, since the
+// plug-in may hold another value than the one set (one out of range, say).
+void ValueAnswers::beforeRun()
 {
     anyAsked = false;
     std::fill (asked.begin(), asked.end(), uint8_t { 0 });
@@ -99,6 +134,14 @@ void ValueAnswers::readQuestions()
 
     LV2_ATOM_SEQUENCE_FOREACH (control, event)
     {
+        int parameter = -1;
+        float value = 0.0f;
+        if (readFloatSet (event->body, parameter, value))
+        {
+            hostKnows[(size_t) parameter] = 0;
+            continue;
+        }
+
         if (! isObjectOfType (event->body, patchGet))
             continue;
 
@@ -118,21 +161,48 @@ void ValueAnswers::readQuestions()
     }
 }
 
-// What the wrapper reported in this block needs no second answer; answers
-// go after its last event, since a sequence runs forward in time.
-void ValueAnswers::markToldByWrapper (int64_t& lastFrame)
+// A report the host asked for answers the question; one that tells the
+// host what it knows is needless.
+bool ValueAnswers::isNeedlessReport (const LV2_Atom_Event& event)
 {
-    LV2_ATOM_SEQUENCE_FOREACH (notify, event)
-    {
-        lastFrame = std::max (lastFrame, event->time.frames);
-        if (! isObjectOfType (event->body, patchSet))
-            continue;
+    int parameter = -1;
+    float value = 0.0f;
+    if (! readFloatSet (event.body, parameter, value))
+        return false;
 
-        const LV2_Atom* property = nullptr;
-        lv2_atom_object_get (reinterpret_cast<const LV2_Atom_Object*> (&event->body), patchProperty, &property, 0);
-        if (const auto index = parameterIndexOf (property); index >= 0)
-            asked[(size_t) index] = 0;
+    const auto index = (size_t) parameter;
+    const bool needless = asked[index] == 0 && hostKnows[index] != 0 && knownToHost[index] == bitsOf (value);
+    asked[index] = 0;
+    remember (parameter, value);
+    return needless;
+}
+
+// Moves the events that stay together, in their order, and returns the time
+// of the last one: answers go after it, since a sequence runs forward in time.
+int64_t ValueAnswers::dropNeedlessReports()
+{
+    auto* const events = reinterpret_cast<uint8_t*> (&notify->body);
+    const uint32_t end = notify->atom.size;
+    uint32_t read = sizeof (LV2_Atom_Sequence_Body);
+    uint32_t write = read;
+    int64_t lastFrame = 0;
+
+    while (read + sizeof (LV2_Atom_Event) <= end)
+    {
+        const auto* event = reinterpret_cast<const LV2_Atom_Event*> (events + read);
+        const auto bytes = std::min ((uint32_t) sizeof (LV2_Atom_Event) + lv2_atom_pad_size (event->body.size), end - read);
+
+        if (! isNeedlessReport (*event))
+        {
+            lastFrame = std::max (lastFrame, event->time.frames);
+            std::memmove (events + write, events + read, bytes);
+            write += bytes;
+        }
+        read += bytes;
     }
+
+    notify->atom.size = write;
+    return lastFrame;
 }
 
 bool ValueAnswers::answer (int parameter, int64_t frame)
@@ -140,35 +210,41 @@ bool ValueAnswers::answer (int parameter, int64_t frame)
     if (forge.offset + answerBytes > forge.size)
         return false;
 
+    const auto value = plainValueOf (*processor.getParameters()[parameter]);
     lv2_atom_forge_frame_time (&forge, frame);
     LV2_Atom_Forge_Frame object;
     lv2_atom_forge_object (&forge, &object, 0, patchSet);
     lv2_atom_forge_key (&forge, patchProperty);
     lv2_atom_forge_urid (&forge, parameterUrids[(size_t) parameter]);
     lv2_atom_forge_key (&forge, patchValue);
-    lv2_atom_forge_float (&forge, plainValueOf (*processor.getParameters()[parameter]));
+    lv2_atom_forge_float (&forge, value);
     lv2_atom_forge_pop (&forge, &object);
+    remember (parameter, value);
     return true;
 }
 
 // Answers that do not fit into the host's buffer are left out: the host
 // gets what fits rather than a sequence cut inside an event.
-void ValueAnswers::writeAnswers()
+void ValueAnswers::answerQuestions (int64_t frame)
 {
-    if (! anyAsked || notify == nullptr || notify->atom.type != atomSequence)
-        return;
-
-    int64_t lastFrame = 0;
-    markToldByWrapper (lastFrame);
-
     lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (notify), notifyCapacity);
     forge.offset = (uint32_t) sizeof (LV2_Atom) + notify->atom.size;
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_push (&forge, &sequence, reinterpret_cast<LV2_Atom_Forge_Ref> (notify));
 
     for (size_t parameter = 0; parameter < asked.size(); ++parameter)
-        if (asked[parameter] != 0 && parameterUrids[parameter] != 0 && ! answer ((int) parameter, lastFrame))
+        if (asked[parameter] != 0 && parameterUrids[parameter] != 0 && ! answer ((int) parameter, frame))
             break;
 
     lv2_atom_forge_pop (&forge, &sequence);
+}
+
+void ValueAnswers::afterRun()
+{
+    if (notify == nullptr || notify->atom.type != atomSequence)
+        return;
+
+    const auto lastFrame = dropNeedlessReports();
+    if (anyAsked)
+        answerQuestions (lastFrame);
 }

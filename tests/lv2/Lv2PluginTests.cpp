@@ -504,14 +504,14 @@ TEST_F (Lv2Plugin, TellsTheHostEveryValueOnInsertionAndAfterARestore)
 // whenever that is: the plug-in answers with the values it holds, as
 // atom:Float, whether they were set by the host (a Reference of 0 is held
 // as 415 Hz, the lowest it takes) or kept since insertion; asked for one
-// parameter, it answers for that one. The bypass parameter follows the
-// host's enabled port and is told with every block, asked or not.
+// parameter, it answers for that one. Unasked it tells nothing the host
+// knows: the bypass parameter, which follows the host's enabled port, is
+// told when the port changes, not with every block.
 TEST_F (Lv2Plugin, AnswersTheHostsRequestForTheValuesItHolds)
 {
     ASSERT_NE (plugin, nullptr);
     const auto published = bundle.parameters (*plugin);
     ASSERT_FALSE (published.empty());
-    const auto followsTheHost = parameterUri ("bypass");
 
     auto instance = instantiate();
     ASSERT_NE (instance, nullptr);
@@ -519,17 +519,17 @@ TEST_F (Lv2Plugin, AnswersTheHostsRequestForTheValuesItHolds)
     instance->setParameter (parameterUri ("formant"), -4);
     instance->processSilence (blockSize, blockSize);
 
-    auto toldUnasked = [&] (const std::string& asked) {
+    auto toldBesides = [&] (const std::string& asked) {
         std::vector<std::string> told;
         for (const auto& parameter : published)
-            if (parameter.uri != asked && parameter.uri != followsTheHost && instance->reportedValue (parameter.uri))
+            if (parameter.uri != asked && instance->reportedValue (parameter.uri))
                 told.push_back (parameter.uri);
         return told;
     };
 
     instance->forgetReportedValues();
-    instance->processSilence (blockSize, blockSize);
-    ASSERT_EQ (toldUnasked (""), std::vector<std::string> {}) << "nothing is told unasked";
+    instance->processSilence (4 * blockSize, blockSize);
+    ASSERT_EQ (toldBesides (""), std::vector<std::string> {}) << "nothing is told unasked";
 
     instance->askForValues();
     instance->processSilence (blockSize, blockSize);
@@ -547,7 +547,15 @@ TEST_F (Lv2Plugin, AnswersTheHostsRequestForTheValuesItHolds)
     instance->askForValues (parameterUri ("speed"));
     instance->processSilence (blockSize, blockSize);
     EXPECT_TRUE (instance->reportedValue (parameterUri ("speed")).has_value());
-    EXPECT_EQ (toldUnasked (parameterUri ("speed")), std::vector<std::string> {});
+    EXPECT_EQ (toldBesides (parameterUri ("speed")), std::vector<std::string> {});
+
+    instance->forgetReportedValues();
+    instance->setEnabled (false);
+    instance->processSilence (blockSize, blockSize);
+    EXPECT_EQ (instance->reportedValue (parameterUri ("bypass")), std::optional<float> (1.0f));
+    instance->forgetReportedValues();
+    instance->processSilence (4 * blockSize, blockSize);
+    EXPECT_EQ (toldBesides (""), std::vector<std::string> {});
 }
 
 // On a mono track a host feeds the left input and leaves the right one
