@@ -399,3 +399,14 @@ TEST_F (ArdourSession, SaveAndReopenRestoresTheSettingsAndTheBounce)
                      inserted.count (key) ? inserted.at (key).c_str() : "-", saved.count (key) ? saved.at (key).c_str() : "-",
                      restored.count (key) ? restored.at (key).c_str() : "-");
 }
+
+// Ardour takes a value the plug-in tells it (after insertion, after a
+// restore, or answering Ardour's request when its generic controls open)
+// only for a property it knows from the bundle's data and only as
+// atom:Float; anything else it drops with a warning on its output.
+TEST_F (ArdourSession, EveryValueThePluginTellsIsOneArdourTakes)
+{
+    for (const auto* output : { &run().created, &run().exported, &run().reopened })
+        for (const auto* refusal : { "patch:Set for unknown property", "patch:Set for unsupported property" })
+            EXPECT_EQ (output->find (refusal), std::string::npos) << refusal;
+}

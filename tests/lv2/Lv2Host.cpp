@@ -131,6 +131,7 @@ Instance::Instance (Bundle& bundleToUse, const LilvPlugin& pluginToLoad, double 
     atomBlank = urids.map (LV2_ATOM__Blank);
     atomUrid = urids.map (LV2_ATOM__URID);
     midiEvent = urids.map (LV2_MIDI__MidiEvent);
+    patchGet = urids.map (LV2_PATCH__Get);
     patchSet = urids.map (LV2_PATCH__Set);
     patchProperty = urids.map (LV2_PATCH__property);
     patchValue = urids.map (LV2_PATCH__value);
@@ -217,6 +218,20 @@ void Instance::setParameter (const std::string& parameterUri, float plainValue)
     lv2_atom_forge_urid (&forge, bundle.urids().map (parameterUri.c_str()));
     lv2_atom_forge_key (&forge, patchValue);
     lv2_atom_forge_float (&forge, plainValue);
+    lv2_atom_forge_pop (&forge, &object);
+}
+
+void Instance::askForValues (const std::optional<std::string>& parameterUri)
+{
+    beginEventSequence();
+    lv2_atom_forge_frame_time (&forge, 0);
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_object (&forge, &object, 0, patchGet);
+    if (parameterUri)
+    {
+        lv2_atom_forge_key (&forge, patchProperty);
+        lv2_atom_forge_urid (&forge, bundle.urids().map (parameterUri->c_str()));
+    }
     lv2_atom_forge_pop (&forge, &object);
 }
 

@@ -79,6 +79,10 @@ public:
 
     // Events go out with the next block, at its start unless a frame is given.
     void setParameter (const std::string& parameterUri, float plainValue);
+
+    // Asks for the current values, as a host's generic controls do when they
+    // open: every parameter's, or one parameter's.
+    void askForValues (const std::optional<std::string>& parameterUri = std::nullopt);
     void sendMidi (std::array<uint8_t, 3> message, uint32_t frame = 0);
 
     // The host's bypass switch: the port with the lv2:enabled designation.
@@ -103,6 +107,9 @@ public:
     // The last value the plug-in reported for a parameter, if it has.
     std::optional<float> reportedValue (const std::string& parameterUri) const;
 
+    // Forgets the reported values, to see what the next blocks report.
+    void forgetReportedValues() { reported.clear(); }
+
     // The state as a host stores it in a session (Turtle text), and back.
     std::string saveState();
     bool restoreState (const std::string& savedState);
@@ -126,7 +133,7 @@ private:
     PortIndices ports {};
 
     // Urids of the vocabulary the host speaks.
-    LV2_URID atomChunk, atomFloat, atomSequence, atomObject, atomBlank, atomUrid, midiEvent, patchSet, patchProperty, patchValue;
+    LV2_URID atomChunk, atomFloat, atomSequence, atomObject, atomBlank, atomUrid, midiEvent, patchGet, patchSet, patchProperty, patchValue;
 
     HostFeatures features;
 

@@ -500,6 +500,64 @@ TEST_F (Lv2Plugin, TellsTheHostEveryValueOnInsertionAndAfterARestore)
     }
 }
 
+// A host's generic controls ask for the values when they open (patch:Get),
+// whenever that is: the plug-in answers with the values it holds, as
+// atom:Float, whether they were set by the host (a Reference of 0 is held
+// as 415 Hz, the lowest it takes) or kept since insertion; asked for one
+// parameter, it answers for that one. Unasked it tells nothing the host
+// knows: the bypass parameter, which follows the host's enabled port, is
+// told when the port changes, not with every block.
+TEST_F (Lv2Plugin, AnswersTheHostsRequestForTheValuesItHolds)
+{
+    ASSERT_NE (plugin, nullptr);
+    const auto published = bundle.parameters (*plugin);
+    ASSERT_FALSE (published.empty());
+
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    instance->setParameter (parameterUri ("reference"), 0);
+    instance->setParameter (parameterUri ("formant"), -4);
+    instance->processSilence (blockSize, blockSize);
+
+    auto toldBesides = [&] (const std::string& asked) {
+        std::vector<std::string> told;
+        for (const auto& parameter : published)
+            if (parameter.uri != asked && instance->reportedValue (parameter.uri))
+                told.push_back (parameter.uri);
+        return told;
+    };
+
+    instance->forgetReportedValues();
+    instance->processSilence (4 * blockSize, blockSize);
+    ASSERT_EQ (toldBesides (""), std::vector<std::string> {}) << "nothing is told unasked";
+
+    instance->askForValues();
+    instance->processSilence (blockSize, blockSize);
+    for (const auto& parameter : published)
+    {
+        const auto told = instance->reportedValue (parameter.uri);
+        ASSERT_TRUE (told.has_value()) << parameter.uri << " was not answered";
+        const auto expected = parameter.uri == parameterUri ("reference") ? 415.0f
+                              : parameter.uri == parameterUri ("formant") ? -4.0f
+                                                                          : parameter.defaultValue;
+        EXPECT_NEAR (*told, expected, 1e-3f) << parameter.uri;
+    }
+
+    instance->forgetReportedValues();
+    instance->askForValues (parameterUri ("speed"));
+    instance->processSilence (blockSize, blockSize);
+    EXPECT_TRUE (instance->reportedValue (parameterUri ("speed")).has_value());
+    EXPECT_EQ (toldBesides (parameterUri ("speed")), std::vector<std::string> {});
+
+    instance->forgetReportedValues();
+    instance->setEnabled (false);
+    instance->processSilence (blockSize, blockSize);
+    EXPECT_EQ (instance->reportedValue (parameterUri ("bypass")), std::optional<float> (1.0f));
+    instance->forgetReportedValues();
+    instance->processSilence (4 * blockSize, blockSize);
+    EXPECT_EQ (toldBesides (""), std::vector<std::string> {});
+}
+
 // On a mono track a host feeds the left input and leaves the right one
 // silent: the voice comes out at the level it has when both inputs carry it,
 // not 6 dB down, while a real stereo pair is still averaged.
