@@ -1,6 +1,7 @@
 #include "BatchRender.h"
 
 #include "ProgressBar.h"
+#include "SpareWorkers.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -30,12 +31,14 @@ juce::String padded (const juce::String& text, int width)
 
 // One processor at work: the session is made and destroyed on the main
 // thread, as the framework expects of its processors, and run on a worker.
+// Once no take is left to start, the slot's thread serves as a spare.
 struct Slot
 {
     std::unique_ptr<RenderSession> session;
     std::thread worker;
     size_t item = 0;
     bool busy = false;
+    bool spare = false;
     std::atomic<bool> finished { false };
     juce::Result result = juce::Result::ok();
 };
@@ -119,6 +122,7 @@ void BatchRender::renderAll()
     std::mutex mutex;
     std::condition_variable wakeUp;
     ProgressBar progress;
+    SpareWorkers spareWorkers;
     size_t next = 0;
     int finishedCount = 0;
 
@@ -127,7 +131,11 @@ void BatchRender::renderAll()
             reportFinished (items[next++], ++finishedCount);
 
         if (next >= items.size())
+        {
+            slot.spare = true;
+            slot.worker = std::thread ([&spareWorkers] { spareWorkers.serve(); });
             return;
+        }
 
         auto& item = items[next];
         auto options = settings;
@@ -138,7 +146,7 @@ void BatchRender::renderAll()
         item.output.getParentDirectory().createDirectory();
 
         slot.item = next++;
-        slot.session = std::make_unique<RenderSession> (std::move (options));
+        slot.session = std::make_unique<RenderSession> (std::move (options), &spareWorkers);
         slot.finished = false;
         slot.busy = true;
         slot.worker = std::thread ([&slot, &mutex, &wakeUp] {
@@ -187,6 +195,12 @@ void BatchRender::renderAll()
             return std::any_of (slots.begin(), slots.end(), [] (const Slot& s) { return s.busy && s.finished; });
         });
     }
+
+    spareWorkers.close();
+
+    for (auto& slot : slots)
+        if (slot.spare)
+            slot.worker.join();
 
     progress.finish();
 }

@@ -1,7 +1,11 @@
 #include "OutputPitchTracker.h"
 
+#include "SpareWorkers.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numeric>
 
 namespace render
 {
@@ -22,24 +26,65 @@ constexpr float semitonesPerOctave = 12.0f;
 // which keeps the voice's fundamentals and makes long takes affordable.
 constexpr double analysisRate = 16000.0;
 
+// Frames analysed together: 0.32 s of output, long enough that handing a run
+// to another thread costs little beside its analysis, short enough that the
+// audio kept for it stays small.
+constexpr int framesPerRun = 64;
+
 int decimationFor (double sampleRate)
 {
     return std::max (1, (int) std::floor (sampleRate / analysisRate));
 }
+
+// Independent partial sums let the compiler keep several lanes of the sum in
+// vector registers instead of waiting on one running total. Each square is
+// exact in double, so the total differs from a one-by-one sum only in the
+// last bits of a double, far below the float the difference is kept in.
+constexpr int sumLanes = 8;
+
+double sumOfSquaredDifferences (const float* a, const float* b, int length) noexcept
+{
+    std::array<double, sumLanes> lanes {};
+    int j = 0;
+
+    for (; j + sumLanes <= length; j += sumLanes)
+        for (int lane = 0; lane < sumLanes; ++lane)
+        {
+            const auto delta = (double) (a[j + lane] - b[j + lane]);
+            lanes[(size_t) lane] += delta * delta;
+        }
+
+    auto sum = std::accumulate (lanes.begin(), lanes.end(), 0.0);
+
+    for (; j < length; ++j)
+    {
+        const auto delta = (double) (a[j] - b[j]);
+        sum += delta * delta;
+    }
+
+    return sum;
+}
 } // namespace
 
-OutputPitchTracker::OutputPitchTracker (double rate, float lowestHz, double outputStartSeconds)
-    : decimation (decimationFor (rate)), sampleRate (rate / decimation), startSeconds (outputStartSeconds), windowLength ((int) std::lround (frameSeconds * rate / decimation)),
-      longestLag ((int) std::ceil (rate / decimation / lowestHz)), hopLength ((int) std::lround (hopSeconds * rate / decimation))
+OutputPitchTracker::OutputPitchTracker (double rate, float lowestHz, double outputStartSeconds, SpareWorkers* spare)
+    : decimation (decimationFor (rate)),
+      analysis { rate / decimation, outputStartSeconds, (int) std::lround (frameSeconds * rate / decimation),
+                 (int) std::ceil (rate / decimation / lowestHz), (int) std::lround (hopSeconds * rate / decimation) },
+      spareWorkers (spare),
+      samplesPerRun ((size_t) ((framesPerRun - 1) * analysis.hopLength + analysis.frameLength()))
 {
-    pending.reserve ((size_t) (windowLength + longestLag + hopLength));
-    difference.resize ((size_t) longestLag + 1);
+    pending.reserve (samplesPerRun);
+    difference.resize ((size_t) analysis.longestLag + 1);
+}
+
+OutputPitchTracker::~OutputPitchTracker()
+{
+    waitForRunsInAnalysis();
 }
 
 void OutputPitchTracker::push (const juce::AudioBuffer<float>& block, int start, int count)
 {
     const auto numChannels = block.getNumChannels();
-    const auto frameLength = (size_t) (windowLength + longestLag);
 
     for (int i = start; i < start + count; ++i)
     {
@@ -53,56 +98,126 @@ void OutputPitchTracker::push (const juce::AudioBuffer<float>& block, int start,
         sumOfGroup = 0.0f;
         samplesInGroup = 0;
 
-        if (pending.size() == frameLength)
-        {
-            analyseFrame();
-            pending.erase (pending.begin(), pending.begin() + hopLength);
-        }
+        if (pending.size() == samplesPerRun)
+            startRun (framesPerRun);
     }
 }
 
-void OutputPitchTracker::analyseFrame()
+// The run takes the audio of its frames; the next run starts with the audio
+// they share with it.
+void OutputPitchTracker::startRun (int numFrames)
+{
+    auto run = std::make_unique<Run>();
+    run->firstFrame = firstPendingFrame;
+    run->numFrames = numFrames;
+    run->samples.assign (pending.begin(), pending.begin() + (numFrames - 1) * analysis.hopLength + analysis.frameLength());
+
+    const auto consumed = std::min (pending.size(), (size_t) numFrames * (size_t) analysis.hopLength);
+    pending.erase (pending.begin(), pending.begin() + (std::ptrdiff_t) consumed);
+    firstPendingFrame += numFrames;
+
+    auto* started = run.get();
+    {
+        const std::lock_guard<std::mutex> lock (runsMutex);
+        runs.push_back (std::move (run));
+        ++runsInAnalysis;
+    }
+
+    const auto analyseOnSpareThread = [this, started] {
+        std::vector<float> scratch ((size_t) analysis.longestLag + 1);
+        started->analyse (analysis, scratch);
+        const std::lock_guard<std::mutex> lock (runsMutex);
+        started->analysed = true;
+        --runsInAnalysis;
+        runAnalysed.notify_all();
+    };
+
+    if (spareWorkers == nullptr || ! spareWorkers->tryHandOver (analyseOnSpareThread))
+    {
+        started->analyse (analysis, difference);
+        const std::lock_guard<std::mutex> lock (runsMutex);
+        started->analysed = true;
+        --runsInAnalysis;
+    }
+
+    takeAnalysedRuns();
+}
+
+// The estimates are kept in the order of the frames, whichever thread
+// analysed them.
+void OutputPitchTracker::takeAnalysedRuns()
+{
+    const std::lock_guard<std::mutex> lock (runsMutex);
+
+    while (! runs.empty() && runs.front()->analysed)
+    {
+        const auto& run = *runs.front();
+        estimates.insert (estimates.end(), run.estimates.begin(), run.estimates.end());
+        runs.pop_front();
+    }
+}
+
+void OutputPitchTracker::finish()
+{
+    const auto frameLength = (size_t) analysis.frameLength();
+
+    if (pending.size() >= frameLength)
+        startRun ((int) ((pending.size() - frameLength) / (size_t) analysis.hopLength) + 1);
+
+    waitForRunsInAnalysis();
+    takeAnalysedRuns();
+}
+
+void OutputPitchTracker::waitForRunsInAnalysis()
+{
+    std::unique_lock<std::mutex> lock (runsMutex);
+    runAnalysed.wait (lock, [this] { return runsInAnalysis == 0; });
+}
+
+void OutputPitchTracker::Run::analyse (const FrameAnalysis& frameAnalysis, std::vector<float>& scratch)
+{
+    estimates.resize ((size_t) numFrames);
+
+    for (int i = 0; i < numFrames; ++i)
+        estimates[(size_t) i] = frameAnalysis.analyse (samples.data() + (size_t) i * (size_t) frameAnalysis.hopLength, firstFrame + i, scratch);
+
+    samples = {};
+}
+
+OutputPitchTracker::Estimate OutputPitchTracker::FrameAnalysis::analyse (const float* frame, juce::int64 index,
+                                                                         std::vector<float>& scratch) const
 {
     Estimate estimate;
-    const auto centre = (double) framesAnalysed * hopLength + 0.5 * (windowLength + longestLag);
+    const auto centre = (double) index * hopLength + 0.5 * frameLength();
     estimate.seconds = startSeconds + centre / sampleRate;
-    ++framesAnalysed;
 
     double energy = 0.0;
     for (int j = 0; j < windowLength; ++j)
-        energy += (double) pending[(size_t) j] * pending[(size_t) j];
+        energy += (double) frame[j] * frame[j];
 
     if (std::sqrt (energy / windowLength) >= quietestVoicedRms)
     {
-        if (const auto period = periodOfFrame(); period > 0.0f)
+        if (const auto period = periodOf (frame, scratch); period > 0.0f)
         {
             estimate.voiced = true;
             estimate.note = referenceNote + semitonesPerOctave * std::log2 ((float) sampleRate / period / referenceHz);
         }
     }
 
-    estimates.push_back (estimate);
+    return estimate;
 }
 
 // The period's lag, taken to the bottom of its dip and refined by a
 // parabola; 0 when the frame is not periodic.
-float OutputPitchTracker::periodOfFrame()
+float OutputPitchTracker::FrameAnalysis::periodOf (const float* x, std::vector<float>& d) const
 {
-    auto& d = difference;
-    const auto* x = pending.data();
     const auto shortestLag = std::max (2, (int) (shortestPeriodSeconds * sampleRate));
     double runningSum = 0.0;
     d[0] = 1.0f;
 
     for (int lag = 1; lag <= longestLag; ++lag)
     {
-        double sum = 0.0;
-        for (int j = 0; j < windowLength; ++j)
-        {
-            const auto delta = x[j] - x[j + lag];
-            sum += (double) delta * delta;
-        }
-
+        const auto sum = sumOfSquaredDifferences (x, x + lag, windowLength);
         runningSum += sum;
         d[(size_t) lag] = runningSum > 0.0 ? (float) (sum * lag / runningSum) : 1.0f;
     }

@@ -1,0 +1,135 @@
+// How much faster the renderer corrects a folder of takes with a job per
+// core than with one job: each iteration renders the same folder both ways,
+// one after the other, so that both runs meet the same load on a shared
+// machine. The figures to read are the counters: speed-up (one job's time
+// over the many jobs' time), per core (the speed-up over the jobs) and
+// load (the system's one-minute load average after the iteration; figures
+// taken while other work keeps cores busy say little). For example:
+//   build/benchmarks/VocalynxBenchmarks --benchmark_filter=BatchRender --benchmark_repetitions=5
+
+#include <benchmark/benchmark.h>
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace
+{
+// The case: a folder of 32 takes, each the renderer's own 7.6 s demo
+// take (a sung phrase with vibrato and slides).
+constexpr int takesInFolder = 32;
+constexpr int mostMillisecondsPerRun = 10 * 60 * 1000;
+const juce::String renderer = VOCALYNX_RENDER_EXECUTABLE;
+
+// A folder of takes that no other process can claim, removed at the end.
+class TakeFolder
+{
+public:
+    TakeFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vocalynx-batch-XXXXXX").getFullPathName().toStdString();
+
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return;
+
+        root = juce::File (pattern);
+        const auto demoOutput = root.getChildFile ("demo-output.wav");
+
+        if (run ({ renderer, "--demo", demoOutput.getFullPathName() }) != 0)
+            return;
+
+        const auto demoInput = root.getChildFile ("demo-input.wav");
+        takes().createDirectory();
+
+        for (int i = 0; i < takesInFolder; ++i)
+            if (! demoInput.copyFileTo (takes().getChildFile ("take" + juce::String (i + 1).paddedLeft ('0', 2) + ".wav")))
+                return;
+
+        ready = true;
+    }
+
+    ~TakeFolder() { root.deleteRecursively(); }
+
+    TakeFolder (const TakeFolder&) = delete;
+    TakeFolder& operator= (const TakeFolder&) = delete;
+
+    bool isReady() const { return ready; }
+    juce::File takes() const { return root.getChildFile ("takes"); }
+    juce::File output() const { return root.getChildFile ("tuned"); }
+
+    static int run (const juce::StringArray& arguments)
+    {
+        juce::ChildProcess child;
+
+        if (! child.start (arguments, 0) || ! child.waitForProcessToFinish (mostMillisecondsPerRun))
+            return -1;
+
+        return (int) child.getExitCode();
+    }
+
+private:
+    juce::File root;
+    bool ready = false;
+};
+
+// Seconds the renderer takes over the folder with this many jobs; negative
+// when it fails.
+double renderFolder (const TakeFolder& folder, int jobs)
+{
+    folder.output().deleteRecursively();
+    const auto start = std::chrono::steady_clock::now();
+    const auto exitCode = TakeFolder::run ({ renderer, folder.takes().getFullPathName(), "--out-dir", folder.output().getFullPathName(),
+                                             "--jobs", juce::String (jobs) });
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return exitCode == 0 ? elapsed.count() : -1.0;
+}
+
+double oneMinuteLoad()
+{
+    std::ifstream loadAverage ("/proc/loadavg");
+    double load = -1.0;
+    loadAverage >> load;
+    return load;
+}
+
+// The time counted is the many jobs' run.
+void BatchRender_JobPerCoreAgainstOneJob (benchmark::State& state)
+{
+    static const TakeFolder folder;
+    const auto cores = juce::SystemStats::getNumCpus();
+
+    if (! folder.isReady())
+    {
+        state.SkipWithError ("the take folder could not be made with the renderer's demo take");
+        return;
+    }
+
+    double speedUps = 0.0, loads = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto oneJob = renderFolder (folder, 1);
+        const auto manyJobs = renderFolder (folder, cores);
+
+        if (oneJob <= 0.0 || manyJobs <= 0.0)
+        {
+            state.SkipWithError ("the renderer failed on the take folder");
+            return;
+        }
+
+        state.SetIterationTime (manyJobs);
+        speedUps += oneJob / manyJobs;
+        loads += oneMinuteLoad();
+    }
+
+    const auto iterations = (double) state.iterations();
+    state.counters["jobs"] = cores;
+    state.counters["speed-up"] = speedUps / iterations;
+    state.counters["per core"] = speedUps / iterations / cores;
+    state.counters["load"] = loads / iterations;
+}
+} // namespace
+
+BENCHMARK (BatchRender_JobPerCoreAgainstOneJob)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
