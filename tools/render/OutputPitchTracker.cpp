@@ -74,7 +74,6 @@ OutputPitchTracker::OutputPitchTracker (double rate, float lowestHz, double outp
       samplesPerRun ((size_t) ((framesPerRun - 1) * analysis.hopLength + analysis.frameLength()))
 {
     pending.reserve (samplesPerRun);
-    difference.resize ((size_t) analysis.longestLag + 1);
 }
 
 OutputPitchTracker::~OutputPitchTracker()
@@ -124,8 +123,8 @@ void OutputPitchTracker::startRun (int numFrames)
     }
 
     const auto analyseOnSpareThread = [this, started] {
-        std::vector<float> scratch ((size_t) analysis.longestLag + 1);
-        started->analyse (analysis, scratch);
+        Scratch spareScratch;
+        started->analyse (analysis, spareScratch);
         const std::lock_guard<std::mutex> lock (runsMutex);
         started->analysed = true;
         --runsInAnalysis;
@@ -134,7 +133,7 @@ void OutputPitchTracker::startRun (int numFrames)
 
     if (spareWorkers == nullptr || ! spareWorkers->tryHandOver (analyseOnSpareThread))
     {
-        started->analyse (analysis, difference);
+        started->analyse (analysis, scratch);
         const std::lock_guard<std::mutex> lock (runsMutex);
         started->analysed = true;
         --runsInAnalysis;
@@ -174,54 +173,90 @@ void OutputPitchTracker::waitForRunsInAnalysis()
     runAnalysed.wait (lock, [this] { return runsInAnalysis == 0; });
 }
 
-void OutputPitchTracker::Run::analyse (const FrameAnalysis& frameAnalysis, std::vector<float>& scratch)
+void OutputPitchTracker::Run::analyse (const FrameAnalysis& frameAnalysis, Scratch& scratch)
 {
     estimates.resize ((size_t) numFrames);
-
-    for (int i = 0; i < numFrames; ++i)
-        estimates[(size_t) i] = frameAnalysis.analyse (samples.data() + (size_t) i * (size_t) frameAnalysis.hopLength, firstFrame + i, scratch);
-
+    frameAnalysis.analyseRun (samples.data(), firstFrame, numFrames, estimates.data(), scratch);
     samples = {};
 }
 
-OutputPitchTracker::Estimate OutputPitchTracker::FrameAnalysis::analyse (const float* frame, juce::int64 index,
-                                                                         std::vector<float>& scratch) const
+// A frame's window is a few hops long, and neighbouring frames share all but
+// one hop of it; so the squared differences are summed hop by hop, once for
+// every hop of the run, and each frame adds up the hops of its window (and
+// what its window holds beyond whole hops). Hops that only quiet frames
+// cover are never summed.
+void OutputPitchTracker::FrameAnalysis::analyseRun (const float* samples, juce::int64 firstFrame, int numFrames, Estimate* out,
+                                                    Scratch& scratch) const
 {
-    Estimate estimate;
-    const auto centre = (double) index * hopLength + 0.5 * frameLength();
-    estimate.seconds = startSeconds + centre / sampleRate;
+    const auto hopsPerWindow = windowLength / hopLength;
+    const auto beyondWholeHops = windowLength % hopLength;
+    const auto numHops = (size_t) (numFrames + hopsPerWindow - 1);
+    const auto lags = (size_t) longestLag + 1;
+    scratch.hopSums.resize (numHops * lags);
+    scratch.hopSummed.assign (numHops, false);
+    scratch.difference.resize (lags);
 
-    double energy = 0.0;
-    for (int j = 0; j < windowLength; ++j)
-        energy += (double) frame[j] * frame[j];
-
-    if (std::sqrt (energy / windowLength) >= quietestVoicedRms)
+    for (int i = 0; i < numFrames; ++i)
     {
-        if (const auto period = periodOf (frame, scratch); period > 0.0f)
+        const auto* frame = samples + (size_t) i * (size_t) hopLength;
+        auto& estimate = out[i];
+        estimate = {};
+        estimate.seconds = startSeconds + ((double) (firstFrame + i) * hopLength + 0.5 * frameLength()) / sampleRate;
+
+        double energy = 0.0;
+        for (int j = 0; j < windowLength; ++j)
+            energy += (double) frame[j] * frame[j];
+
+        if (std::sqrt (energy / windowLength) < quietestVoicedRms)
+            continue;
+
+        for (int hop = i; hop < i + hopsPerWindow; ++hop)
+            sumHop (samples, hop, scratch);
+
+        const auto* rest = frame + (size_t) hopsPerWindow * (size_t) hopLength;
+        auto& d = scratch.difference;
+        double runningSum = 0.0;
+        d[0] = 1.0f;
+
+        for (int lag = 1; lag <= longestLag; ++lag)
+        {
+            auto sum = sumOfSquaredDifferences (rest, rest + lag, beyondWholeHops);
+            for (int hop = i; hop < i + hopsPerWindow; ++hop)
+                sum += scratch.hopSums[(size_t) hop * lags + (size_t) lag];
+
+            runningSum += sum;
+            d[(size_t) lag] = runningSum > 0.0 ? (float) (sum * lag / runningSum) : 1.0f;
+        }
+
+        if (const auto period = periodFrom (d); period > 0.0f)
         {
             estimate.voiced = true;
             estimate.note = referenceNote + semitonesPerOctave * std::log2 ((float) sampleRate / period / referenceHz);
         }
     }
-
-    return estimate;
 }
 
-// The period's lag, taken to the bottom of its dip and refined by a
-// parabola; 0 when the frame is not periodic.
-float OutputPitchTracker::FrameAnalysis::periodOf (const float* x, std::vector<float>& d) const
+void OutputPitchTracker::FrameAnalysis::sumHop (const float* samples, int hop, Scratch& scratch) const
 {
-    const auto shortestLag = std::max (2, (int) (shortestPeriodSeconds * sampleRate));
-    double runningSum = 0.0;
-    d[0] = 1.0f;
+    if (scratch.hopSummed[(size_t) hop])
+        return;
+
+    const auto lags = (size_t) longestLag + 1;
+    const auto* x = samples + (size_t) hop * (size_t) hopLength;
+    auto* sums = scratch.hopSums.data() + (size_t) hop * lags;
 
     for (int lag = 1; lag <= longestLag; ++lag)
-    {
-        const auto sum = sumOfSquaredDifferences (x, x + lag, windowLength);
-        runningSum += sum;
-        d[(size_t) lag] = runningSum > 0.0 ? (float) (sum * lag / runningSum) : 1.0f;
-    }
+        sums[lag] = sumOfSquaredDifferences (x, x + lag, hopLength);
 
+    scratch.hopSummed[(size_t) hop] = true;
+}
+
+// The period's lag, taken to the bottom of its dip in the cumulative mean
+// normalised difference and refined by a parabola; 0 when the frame is not
+// periodic.
+float OutputPitchTracker::FrameAnalysis::periodFrom (const std::vector<float>& d) const
+{
+    const auto shortestLag = std::max (2, (int) (shortestPeriodSeconds * sampleRate));
     auto lag = shortestLag;
 
     while (lag < longestLag && d[(size_t) lag] >= dipThreshold)

@@ -55,6 +55,14 @@ public:
     Estimate at (double seconds) const;
 
 private:
+    // Working space of one analysing thread.
+    struct Scratch
+    {
+        std::vector<double> hopSums; // per hop of a run, the squared differences at every lag
+        std::vector<bool> hopSummed;
+        std::vector<float> difference;
+    };
+
     // What every frame is analysed with, shared by every thread.
     struct FrameAnalysis
     {
@@ -63,8 +71,9 @@ private:
         int windowLength, longestLag, hopLength;
 
         int frameLength() const noexcept { return windowLength + longestLag; }
-        Estimate analyse (const float* frame, juce::int64 index, std::vector<float>& difference) const;
-        float periodOf (const float* frame, std::vector<float>& difference) const;
+        void analyseRun (const float* samples, juce::int64 firstFrame, int numFrames, Estimate* out, Scratch& scratch) const;
+        void sumHop (const float* samples, int hop, Scratch& scratch) const;
+        float periodFrom (const std::vector<float>& difference) const;
     };
 
     // A run of consecutive frames and the audio they cover.
@@ -76,7 +85,7 @@ private:
         std::vector<Estimate> estimates;
         bool analysed = false; // guarded by runsMutex
 
-        void analyse (const FrameAnalysis& analysis, std::vector<float>& difference);
+        void analyse (const FrameAnalysis& analysis, Scratch& scratch);
     };
 
     void startRun (int numFrames);
@@ -91,7 +100,7 @@ private:
     std::vector<float> pending; // from the first frame not yet in a run
     juce::int64 firstPendingFrame = 0;
     const size_t samplesPerRun;
-    std::vector<float> difference;
+    Scratch scratch;
     std::deque<std::unique_ptr<Run>> runs; // not yet in the estimates, oldest first
     std::vector<Estimate> estimates;
 
