@@ -1,8 +1,9 @@
 // How much faster the renderer corrects a folder of takes with a job per
 // core than with one job: each iteration renders the same folder both ways,
 // one after the other, so that both runs meet the same load on a shared
-// machine. The figures to read are the counters: speed-up (one job's time
-// over the many jobs' time), per core (the speed-up over the jobs) and
+// machine. The time shown is the many jobs' run; the figures to read are the
+// counters: one job s (the seconds of the one-job run), speed-up (one job's
+// time over the many jobs' time), per core (the speed-up over the jobs) and
 // load (the system's one-minute load average after the iteration; figures
 // taken while other work keeps cores busy say little). For example:
 //   build/benchmarks/VocalynxBenchmarks --benchmark_filter=BatchRender --benchmark_repetitions=5
@@ -94,7 +95,6 @@ double oneMinuteLoad()
     return load;
 }
 
-// The time counted is the many jobs' run.
 void BatchRender_JobPerCoreAgainstOneJob (benchmark::State& state)
 {
     static const TakeFolder folder;
@@ -106,7 +106,7 @@ void BatchRender_JobPerCoreAgainstOneJob (benchmark::State& state)
         return;
     }
 
-    double speedUps = 0.0, loads = 0.0;
+    double speedUps = 0.0, oneJobSeconds = 0.0, loads = 0.0;
 
     for (auto _ : state)
     {
@@ -121,11 +121,13 @@ void BatchRender_JobPerCoreAgainstOneJob (benchmark::State& state)
 
         state.SetIterationTime (manyJobs);
         speedUps += oneJob / manyJobs;
+        oneJobSeconds += oneJob;
         loads += oneMinuteLoad();
     }
 
     const auto iterations = (double) state.iterations();
     state.counters["jobs"] = cores;
+    state.counters["one job s"] = oneJobSeconds / iterations;
     state.counters["speed-up"] = speedUps / iterations;
     state.counters["per core"] = speedUps / iterations / cores;
     state.counters["load"] = loads / iterations;
