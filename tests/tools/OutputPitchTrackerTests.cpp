@@ -80,6 +80,7 @@ TEST (OutputPitchTracker, SpareThreadsGiveTheSameEstimatesInTheOrderOfTheTake)
 
         render::SpareWorkers spareWorkers;
         std::vector<std::thread> threads;
+        threads.reserve (spareThreads);
         for (int i = 0; i < spareThreads; ++i)
             threads.emplace_back ([&spareWorkers] { spareWorkers.serve(); });
 
