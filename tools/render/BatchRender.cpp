@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -115,6 +116,22 @@ void BatchRender::addItem (const juce::File& input, const juce::String& relative
     items.push_back (std::move (item));
 }
 
+// A long take started last would keep one core busy long after the others
+// are done, so the takes start from the largest file, which is the longest
+// take of a session in one format.
+std::vector<size_t> BatchRender::longestFirst() const
+{
+    std::vector<juce::int64> sizes;
+    sizes.reserve (items.size());
+    for (const auto& item : items)
+        sizes.push_back (item.input.getSize());
+
+    std::vector<size_t> order (items.size());
+    std::iota (order.begin(), order.end(), (size_t) 0);
+    std::stable_sort (order.begin(), order.end(), [&sizes] (size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    return order;
+}
+
 void BatchRender::renderAll()
 {
     const auto jobs = (size_t) juce::jlimit (1, (int) items.size(), settings.jobs > 0 ? settings.jobs : juce::SystemStats::getNumCpus());
@@ -123,21 +140,22 @@ void BatchRender::renderAll()
     std::condition_variable wakeUp;
     ProgressBar progress;
     SpareWorkers spareWorkers;
+    const auto order = longestFirst();
     size_t next = 0;
     int finishedCount = 0;
 
     const auto start = [&] (Slot& slot) {
-        while (next < items.size() && items[next].failure.isNotEmpty())
-            reportFinished (items[next++], ++finishedCount);
+        while (next < order.size() && items[order[next]].failure.isNotEmpty())
+            reportFinished (items[order[next++]], ++finishedCount);
 
-        if (next >= items.size())
+        if (next >= order.size())
         {
             slot.spare = true;
             slot.worker = std::thread ([&spareWorkers] { spareWorkers.serve(); });
             return;
         }
 
-        auto& item = items[next];
+        auto& item = items[order[next]];
         auto options = settings;
         options.input = item.input;
         options.output = item.output;
@@ -145,7 +163,7 @@ void BatchRender::renderAll()
         options.measureTuning = true;
         item.output.getParentDirectory().createDirectory();
 
-        slot.item = next++;
+        slot.item = order[next++];
         slot.session = std::make_unique<RenderSession> (std::move (options), &spareWorkers);
         slot.finished = false;
         slot.busy = true;
