@@ -3,14 +3,20 @@
 // one after the other, so that both runs meet the same load on a shared
 // machine. The time shown is the many jobs' run; the figures to read are the
 // counters: one job s (the seconds of the one-job run), speed-up (one job's
-// time over the many jobs' time), per core (the speed-up over the jobs) and
-// load (the system's one-minute load average after the iteration; figures
-// taken while other work keeps cores busy say little). For example:
+// time over the many jobs' time), per core (the speed-up over the jobs),
+// cpu ratio (the processor time the many jobs took over the one job's: above
+// 1 where the cores slow each other down, as through shared caches and
+// memory) and others' cores (how many cores the rest of the system kept busy
+// during the many jobs' run: figures taken while other work keeps cores busy
+// say little about the renderer). For example:
 //   build/benchmarks/VocalynxBenchmarks --benchmark_filter=BatchRender --benchmark_repetitions=5
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -75,24 +81,68 @@ private:
     bool ready = false;
 };
 
-// Seconds the renderer takes over the folder with this many jobs; negative
-// when it fails.
-double renderFolder (const TakeFolder& folder, int jobs)
+// Ticks of the whole system's processor time since boot: all, and idle.
+struct SystemTicks
+{
+    double total = 0.0, idle = 0.0;
+};
+
+SystemTicks systemTicks()
+{
+    std::ifstream stat ("/proc/stat");
+    std::string cpu;
+    stat >> cpu;
+    SystemTicks ticks;
+
+    for (int field = 0; field < 8; ++field)
+    {
+        double value = 0.0;
+        stat >> value;
+        ticks.total += value;
+        if (field == 3 || field == 4) // idle, waiting for input or output
+            ticks.idle += value;
+    }
+
+    return ticks;
+}
+
+double childrenProcessorSeconds()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_CHILDREN, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+struct FolderRun
+{
+    double seconds = -1.0;         // negative when the renderer failed
+    double processorSeconds = 0.0; // the renderer's, all its threads
+    double othersBusyCores = 0.0;  // cores the rest of the system kept busy meanwhile
+};
+
+FolderRun renderFolder (const TakeFolder& folder, int jobs)
 {
     folder.output().deleteRecursively();
+    const auto cores = (double) juce::SystemStats::getNumCpus();
+    const auto ticksBefore = systemTicks();
+    const auto processorBefore = childrenProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     const auto exitCode = TakeFolder::run ({ renderer, folder.takes().getFullPathName(), "--out-dir", folder.output().getFullPathName(),
                                              "--jobs", juce::String (jobs) });
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return exitCode == 0 ? elapsed.count() : -1.0;
-}
+    const auto ticksAfter = systemTicks();
 
-double oneMinuteLoad()
-{
-    std::ifstream loadAverage ("/proc/loadavg");
-    double load = -1.0;
-    loadAverage >> load;
-    return load;
+    FolderRun run;
+    if (exitCode != 0)
+        return run;
+
+    run.seconds = elapsed.count();
+    run.processorSeconds = childrenProcessorSeconds() - processorBefore;
+    const auto allTicks = ticksAfter.total - ticksBefore.total;
+    const auto busyShare = allTicks > 0.0 ? 1.0 - (ticksAfter.idle - ticksBefore.idle) / allTicks : 0.0;
+    run.othersBusyCores = std::max (0.0, busyShare * cores - run.processorSeconds / run.seconds);
+    return run;
 }
 
 void BatchRender_JobPerCoreAgainstOneJob (benchmark::State& state)
@@ -106,23 +156,24 @@ void BatchRender_JobPerCoreAgainstOneJob (benchmark::State& state)
         return;
     }
 
-    double speedUps = 0.0, oneJobSeconds = 0.0, loads = 0.0;
+    double speedUps = 0.0, oneJobSeconds = 0.0, processorRatios = 0.0, othersBusyCores = 0.0;
 
     for (auto _ : state)
     {
         const auto oneJob = renderFolder (folder, 1);
         const auto manyJobs = renderFolder (folder, cores);
 
-        if (oneJob <= 0.0 || manyJobs <= 0.0)
+        if (oneJob.seconds <= 0.0 || manyJobs.seconds <= 0.0)
         {
             state.SkipWithError ("the renderer failed on the take folder");
             return;
         }
 
-        state.SetIterationTime (manyJobs);
-        speedUps += oneJob / manyJobs;
-        oneJobSeconds += oneJob;
-        loads += oneMinuteLoad();
+        state.SetIterationTime (manyJobs.seconds);
+        speedUps += oneJob.seconds / manyJobs.seconds;
+        oneJobSeconds += oneJob.seconds;
+        processorRatios += manyJobs.processorSeconds / oneJob.processorSeconds;
+        othersBusyCores += manyJobs.othersBusyCores;
     }
 
     const auto iterations = (double) state.iterations();
@@ -130,7 +181,8 @@ void BatchRender_JobPerCoreAgainstOneJob (benchmark::State& state)
     state.counters["one job s"] = oneJobSeconds / iterations;
     state.counters["speed-up"] = speedUps / iterations;
     state.counters["per core"] = speedUps / iterations / cores;
-    state.counters["load"] = loads / iterations;
+    state.counters["cpu ratio"] = processorRatios / iterations;
+    state.counters["others' cores"] = othersBusyCores / iterations;
 }
 } // namespace
 
