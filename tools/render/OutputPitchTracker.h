@@ -19,8 +19,9 @@ class SpareWorkers;
 //
 // Fed block by block, it gathers the frames in runs of a fixed count and
 // analyses each run as soon as its audio is in, keeping no more audio than
-// one run needs. Every frame is analysed from its own samples alone, so a run
-// may go to a spare thread of a batch and the estimates stay the same.
+// one run needs (and a copy for each run a spare thread is at work on).
+// Every frame is analysed from its own samples alone, so a run may go to a
+// spare thread of a batch and the estimates stay the same.
 class OutputPitchTracker
 {
 public:
