@@ -171,6 +171,27 @@ TEST_F (BatchRender, AllGoodInputsExitCleanlyAndFilesCanBeNamedOneByOne)
     EXPECT_TRUE (scratch.file ("named").getChildFile ("held.flac").existsAsFile());
 }
 
+// A long take started last would finish long after the rest, so one job
+// takes them from the largest file down, whatever their names.
+TEST_F (BatchRender, TheLargestTakesStartFirst)
+{
+    const auto run = renderFolder ({ "--recursive", "--jobs", "1" });
+    EXPECT_EQ (run.exitCode, 1) << run.err;
+
+    const std::vector<std::string> bySize { "double.aiff", "lead.wav", "verse/held.flac", "broken.wav" };
+    size_t previous = 0;
+
+    for (const auto& name : bySize)
+    {
+        const auto line = run.out.find ("] " + name + ": ");
+        ASSERT_NE (line, std::string::npos) << name << " has no line in\n"
+                                            << run.out;
+        EXPECT_GE (line, previous) << name << " started before a larger take:\n"
+                                   << run.out;
+        previous = line;
+    }
+}
+
 TEST_F (BatchRender, OptionsThatNameOneFileAreRefused)
 {
     const std::vector<std::vector<std::string>> refused {

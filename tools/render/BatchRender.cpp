@@ -1,11 +1,13 @@
 #include "BatchRender.h"
 
 #include "ProgressBar.h"
+#include "SpareWorkers.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -30,12 +32,14 @@ juce::String padded (const juce::String& text, int width)
 
 // One processor at work: the session is made and destroyed on the main
 // thread, as the framework expects of its processors, and run on a worker.
+// Once no take is left to start, the slot's thread serves as a spare.
 struct Slot
 {
     std::unique_ptr<RenderSession> session;
     std::thread worker;
     size_t item = 0;
     bool busy = false;
+    bool spare = false;
     std::atomic<bool> finished { false };
     juce::Result result = juce::Result::ok();
 };
@@ -112,6 +116,22 @@ void BatchRender::addItem (const juce::File& input, const juce::String& relative
     items.push_back (std::move (item));
 }
 
+// A long take started last would keep one core busy long after the others
+// are done, so the takes start from the largest file, which is the longest
+// take of a session in one format.
+std::vector<size_t> BatchRender::longestFirst() const
+{
+    std::vector<juce::int64> sizes;
+    sizes.reserve (items.size());
+    for (const auto& item : items)
+        sizes.push_back (item.input.getSize());
+
+    std::vector<size_t> order (items.size());
+    std::iota (order.begin(), order.end(), (size_t) 0);
+    std::stable_sort (order.begin(), order.end(), [&sizes] (size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    return order;
+}
+
 void BatchRender::renderAll()
 {
     const auto jobs = (size_t) juce::jlimit (1, (int) items.size(), settings.jobs > 0 ? settings.jobs : juce::SystemStats::getNumCpus());
@@ -119,17 +139,23 @@ void BatchRender::renderAll()
     std::mutex mutex;
     std::condition_variable wakeUp;
     ProgressBar progress;
+    SpareWorkers spareWorkers;
+    const auto order = longestFirst();
     size_t next = 0;
     int finishedCount = 0;
 
     const auto start = [&] (Slot& slot) {
-        while (next < items.size() && items[next].failure.isNotEmpty())
-            reportFinished (items[next++], ++finishedCount);
+        while (next < order.size() && items[order[next]].failure.isNotEmpty())
+            reportFinished (items[order[next++]], ++finishedCount);
 
-        if (next >= items.size())
+        if (next >= order.size())
+        {
+            slot.spare = true;
+            slot.worker = std::thread ([&spareWorkers] { spareWorkers.serve(); });
             return;
+        }
 
-        auto& item = items[next];
+        auto& item = items[order[next]];
         auto options = settings;
         options.input = item.input;
         options.output = item.output;
@@ -137,8 +163,8 @@ void BatchRender::renderAll()
         options.measureTuning = true;
         item.output.getParentDirectory().createDirectory();
 
-        slot.item = next++;
-        slot.session = std::make_unique<RenderSession> (std::move (options));
+        slot.item = order[next++];
+        slot.session = std::make_unique<RenderSession> (std::move (options), &spareWorkers);
         slot.finished = false;
         slot.busy = true;
         slot.worker = std::thread ([&slot, &mutex, &wakeUp] {
@@ -187,6 +213,12 @@ void BatchRender::renderAll()
             return std::any_of (slots.begin(), slots.end(), [] (const Slot& s) { return s.busy && s.finished; });
         });
     }
+
+    spareWorkers.close();
+
+    for (auto& slot : slots)
+        if (slot.spare)
+            slot.worker.join();
 
     progress.finish();
 }

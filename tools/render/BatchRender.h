@@ -33,6 +33,7 @@ private:
 
     juce::Result collectItems();
     void addItem (const juce::File& input, const juce::String& relativePath);
+    std::vector<size_t> longestFirst() const;
     void renderAll();
     void reportFinished (const Item& item, int finishedCount) const;
     void printTable() const;

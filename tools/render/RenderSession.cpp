@@ -119,8 +119,8 @@ juce::String channelName (unsigned int numChannels)
 }
 } // namespace
 
-RenderSession::RenderSession (RenderOptions optionsToUse)
-    : options (std::move (optionsToUse))
+RenderSession::RenderSession (RenderOptions optionsToUse, SpareWorkers* spare)
+    : options (std::move (optionsToUse)), spareWorkers (spare)
 {
 }
 
@@ -259,7 +259,7 @@ juce::Result RenderSession::renderTake()
 
     std::vector<PitchFrame> frames;
     const auto outputStart = options.keepLatency ? -host.getLatency() / reader->sampleRate : 0.0;
-    OutputPitchTracker outputTracker (reader->sampleRate, lowestOutputHz, outputStart);
+    OutputPitchTracker outputTracker (reader->sampleRate, lowestOutputHz, outputStart, spareWorkers);
     ProgressBar progress (! options.quiet);
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
@@ -267,6 +267,7 @@ juce::Result RenderSession::renderTake()
                                    needsFrames ? &frames : nullptr,
                                    [&progress] (double fraction) { progress.show (fraction); },
                                    measuresOutput ? &outputTracker : nullptr });
+    outputTracker.finish();
     writer.reset();
     progress.finish();
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / millisecondsPerSecond;

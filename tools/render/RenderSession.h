@@ -8,6 +8,8 @@
 
 namespace render
 {
+class SpareWorkers;
+
 // One run of the tool: applies the settings to a fresh processor, then
 // lists the parameters, or renders the take (the built-in demo take with
 // --demo) into the output and, when asked, writes the pitch report. Nothing
@@ -15,7 +17,8 @@ namespace render
 class RenderSession
 {
 public:
-    explicit RenderSession (RenderOptions options);
+    // A batch's spare threads, when given, help with the output's analysis.
+    explicit RenderSession (RenderOptions options, SpareWorkers* spareWorkers = nullptr);
 
     juce::Result run();
 
@@ -41,6 +44,7 @@ private:
     void printSummary (const juce::AudioFormatReader& reader, double renderSeconds) const;
 
     RenderOptions options;
+    SpareWorkers* const spareWorkers;
     AudioFileFormats formats;
     VocalynxProcessor processor;
     juce::String reportLine;
