@@ -155,7 +155,7 @@ TEST (HarmonyVoices, FallSilentFiftyMillisecondsAfterTheLeadStops)
                                         [&] (int start, juce::MidiBuffer&) {
                                             if (start == 0)
                                                 return;
-                                            const bool voiced = (*harness)->isVoiced.load();
+                                            const bool voiced = (*harness)->getEngine().snapshot().voiced.load();
                                             if (voiced)
                                                 lastVoicedUpdate = start - 1;
                                             else if (lastVoicedUpdate >= 0 && firstUnvoicedUpdate < 0)
@@ -194,7 +194,7 @@ TEST (HarmonyVoices, AreNotRenderedOnceTheirRampsHaveEnded)
 
     harness->process (copies (input, 2), ProcessorHarness::fixedBlocks (blockSize),
                       [&] (int start, juce::MidiBuffer&) {
-                          const auto& shifter = (*harness)->getShifter();
+                          const auto& shifter = (*harness)->getEngine().getShifter();
                           grains.push_back ({ shifter.getActiveGrainCount (0), shifter.getActiveGrainCount (1),
                                               shifter.getActiveGrainCount (2), shifter.getActiveGrainCount (3) });
                           if (start == switchOff)
