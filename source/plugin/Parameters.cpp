@@ -169,20 +169,6 @@ std::unique_ptr<juce::AudioParameterFloat> makeVibratoRate()
 constexpr float harmonyPanDefaults[numHarmonyVoices] = { -50.0f, 50.0f, 0.0f };
 } // namespace
 
-const juce::StringArray& noteNames()
-{
-    static const juce::StringArray names { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return names;
-}
-
-const juce::StringArray& scaleNames()
-{
-    static const juce::StringArray names { "Chromatic", "Major", "Minor", "Dorian", "Phrygian", "Lydian",
-                                           "Mixolydian", "Pentatonic Major", "Pentatonic Minor", "Blues",
-                                           "Harmonic Minor", "Custom" };
-    return names;
-}
-
 const juce::StringArray& voiceTypeNames()
 {
     static const juce::StringArray names { "Soprano", "Alto", "Tenor", "Bass", "Instrument" };

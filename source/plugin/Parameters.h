@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../engine/MusicalNames.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // Every parameter ID used anywhere in the plug-in. The IDs are stored in saved
@@ -51,8 +53,6 @@ inline constexpr int harmonyOffIndex = 7;
 constexpr int harmonyIntervalIndex (int steps) noexcept { return harmonyOffIndex + steps; }
 
 // Shared static lists, built once on first use.
-const juce::StringArray& noteNames();
-const juce::StringArray& scaleNames();
 const juce::StringArray& voiceTypeNames();
 const juce::StringArray& harmonyIntervalNames();
 const juce::StringArray& humNames();
