@@ -26,6 +26,10 @@ public:
     // Sizes the comb for this rate and clears it; the mix starts at its value.
     void prepare (double sampleRate, const Settings& initial);
 
+    // As after prepare at the same rate: comb and ring cleared, the mix at
+    // the given value.
+    void reset (const Settings& settings) noexcept;
+
     // Takes the mode, the ring step and comb delay for the block, and the
     // mix as the target of its ramp.
     void update (const Settings& settings) noexcept;

@@ -93,12 +93,26 @@ void VoiceEngine::prepare (double newSampleRate, int, const Settings& startingSe
 
 // Hosts reset around exports, loops and transport jumps, sometimes instead of
 // a new prepare: the next block must sound as it would after one.
-void VoiceEngine::reset (const Settings& settings) noexcept
+void VoiceEngine::reset (const Settings& settings)
 {
     if (! isPrepared())
         return;
 
-    prepareStages (sampleRate.load(), settings);
+    detector.reset();
+    shifter.reset();
+    dryDelay.reset();
+    inputFeed.reset();
+    cleanupChain.reset();
+    detectorSettings.reset();
+    controlClock.reset();
+    heldNotes.clear();
+    pitchCorrection.reset();
+    formantShift.reset (formantSettings (settings));
+    mechanicalVoice.reset (mechanicalSettings (settings));
+    harmonies.reset();
+    output.reset (outputSettings (settings));
+    updateStages (settings);
+
     published.heldNote.store (-1);
     published.keyLearnActive.store (false);
     published.keyResultReady.store (false);

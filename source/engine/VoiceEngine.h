@@ -107,7 +107,7 @@ public:
     // Forgets the signal heard so far: every stage as prepare leaves it at the
     // same rate, smoothers snapped to these settings, held notes released and
     // key learning cancelled. Allocates nothing.
-    void reset (const Settings& settings) noexcept;
+    void reset (const Settings& settings);
 
     // One block in place. Only the first numInputs channels are read and the
     // first numOutputs written; output channels without an input are cleared

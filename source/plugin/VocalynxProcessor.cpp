@@ -3,6 +3,8 @@
 #include "../editor/VocalynxEditor.h"
 #include "MessageThreadSlack.h"
 
+#include <utility>
+
 namespace
 {
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
@@ -153,7 +155,23 @@ const juce::String VocalynxProcessor::getProgramName (int index)
 
 void VocalynxProcessor::changeProgramName (int, const juce::String&) {}
 
+namespace
+{
+juce::AudioProcessor*& lastCreatedOnThisThread() noexcept
+{
+    thread_local juce::AudioProcessor* processor = nullptr;
+    return processor;
+}
+} // namespace
+
+juce::AudioProcessor* VocalynxProcessor::takeLastCreated() noexcept
+{
+    return std::exchange (lastCreatedOnThisThread(), nullptr);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new VocalynxProcessor();
+    auto* processor = new VocalynxProcessor();
+    lastCreatedOnThisThread() = processor;
+    return processor;
 }

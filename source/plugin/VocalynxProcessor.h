@@ -80,6 +80,10 @@ public:
     VoiceEngine& getEngine() noexcept { return engine; }
     const VoiceEngine& getEngine() const noexcept { return engine; }
 
+    // The processor createPluginFilter made last on this thread, handed out
+    // once: the LV2 entry point gets only the wrapper's handle for it.
+    static juce::AudioProcessor* takeLastCreated() noexcept;
+
     // The scale the key, scale and note switches give.
     uint16_t computeScaleMask() const noexcept;
 
