@@ -39,7 +39,7 @@ public:
         const float mix = mixSmooth.getNextValue();
 
         if (mode == mechRing)
-            return v + ((float) std::sin (twoPi * advanceRing()) * v - v) * mix;
+            return v + ((float) std::sin (juce::MathConstants<double>::twoPi * advanceRing()) * v - v) * mix;
 
         if (mode == mechComb)
             return v + (combOutputGain * nextCombOutput (v) - v) * mix;
@@ -70,7 +70,6 @@ private:
         return y;
     }
 
-    static constexpr double twoPi = 6.283185307179586476925286766559;
     static constexpr float combFeedback = 0.82f;
     static constexpr float combOutputGain = 0.45f;
 
