@@ -144,6 +144,7 @@ void VoiceEngine::prepareStages (double rate, const Settings& settings)
 void VoiceEngine::updateStages (const Settings& settings) noexcept
 {
     current = settings;
+    blockScaleMask = settings.scaleMask();
     cleanupChain.update (cleanupSettings (settings));
     detectorSettings.apply (detector, settings.voiceType, settings.sensitivityPercent);
     formantShift.update (formantSettings (settings));
@@ -231,7 +232,7 @@ PitchCorrection::Settings VoiceEngine::correctionSettings() const noexcept
     settings.vibratoDelayMs = current.vibratoDelayMs;
     settings.vibratoShape = current.vibratoShape;
     settings.tightenPercent = current.tightenPercent;
-    settings.scaleMask = current.scaleMask;
+    settings.scaleMask = blockScaleMask;
     settings.followedNote = current.midiFollow ? heldNotes.mostRecent() : -1;
     settings.robot = current.mechMode == mechRobot;
     settings.keyPitchClass = current.keyPitchClass;
@@ -249,7 +250,7 @@ void VoiceEngine::updateCorrection() noexcept
     if (pitchCorrection.update (voiced, f0, correctionSettings()))
     {
         harmonies.followMainVoice (current.harmonySteps, pitchCorrection.getCurrentTarget(), pitchCorrection.getOutputNote(),
-                                   pitchCorrection.getInputNote(), current.scaleMask);
+                                   pitchCorrection.getInputNote(), blockScaleMask);
         shifter.setPeriod ((float) (sampleRate.load (std::memory_order_relaxed) / f0), true);
 
         if (published.keyLearnActive.load())

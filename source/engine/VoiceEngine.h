@@ -41,8 +41,9 @@ public:
     // the controls show. The defaults are the controls' defaults.
     struct Settings
     {
-        uint16_t scaleMask = allPitchClasses;
         int keyPitchClass = 0;
+        int scaleIndex = chromaticScaleIndex;
+        uint16_t customScaleMask = allPitchClasses; // the notes the Custom scale allows
         float referenceHz = 440.0f;
         float correctionPercent = 100.0f;
         float speedMs = 0.0f;
@@ -75,6 +76,9 @@ public:
         std::array<int, numHarmonyVoices> harmonySteps {};
         std::array<float, numHarmonyVoices> harmonyLevelPercent { 70.0f, 70.0f, 70.0f };
         std::array<float, numHarmonyVoices> harmonyPanPercent { -50.0f, 50.0f, 0.0f };
+
+        // The pitch classes the key and scale allow.
+        uint16_t scaleMask() const noexcept { return scaleMaskFor (scaleIndex, keyPitchClass, customScaleMask); }
     };
 
     // What the audio thread last published for the editor, each value on its
@@ -149,6 +153,7 @@ private:
     std::atomic<double> sampleRate { 48000.0 };
     // The block's settings, for the control ticks inside it.
     Settings current;
+    uint16_t blockScaleMask = allPitchClasses;
 
     InputFeed inputFeed;
     DryDelay dryDelay;

@@ -43,7 +43,7 @@ bool noteEventOf (const juce::MidiMessageMetadata& metadata, NoteEvent& event) n
 void VocalynxProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     blockNotes.reserve (maximumNotesPerBlock);
-    engine.prepare (newSampleRate, maximumExpectedSamplesPerBlock, engineSettings());
+    engine.prepare (newSampleRate, maximumExpectedSamplesPerBlock, parameters.settings());
 
     if (engine.getLatencySamples() != getLatencySamples())
         setLatencySamples (engine.getLatencySamples());
@@ -53,7 +53,7 @@ void VocalynxProcessor::prepareToPlay (double newSampleRate, int maximumExpected
 
 void VocalynxProcessor::reset()
 {
-    engine.reset (engineSettings());
+    engine.reset (parameters.settings());
 }
 
 // The framework's LV2 wrapper passes on neither the host's deactivation nor
@@ -70,57 +70,7 @@ void VocalynxProcessor::setNonRealtime (bool isNonRealtime) noexcept
 
 uint16_t VocalynxProcessor::computeScaleMask() const noexcept
 {
-    uint16_t customMask = 0;
-    for (size_t pitchClass = 0; pitchClass < raw.noteEn.size(); ++pitchClass)
-        if (read (raw.noteEn[pitchClass]) > 0.5f)
-            customMask = (uint16_t) (customMask | (1u << pitchClass));
-
-    return scaleMaskFor ((int) read (raw.scale), (int) read (raw.key), customMask);
-}
-
-// The parameters as they stand, read once per block.
-VoiceEngine::Settings VocalynxProcessor::engineSettings() const noexcept
-{
-    VoiceEngine::Settings s;
-    s.scaleMask = computeScaleMask();
-    s.keyPitchClass = (int) read (raw.key);
-    s.referenceHz = read (raw.reference);
-    s.correctionPercent = read (raw.correction);
-    s.speedMs = read (raw.speed);
-    s.noteTransitionMs = read (raw.noteTrans);
-    s.flexCents = read (raw.flex);
-    s.humanPercent = read (raw.human);
-    s.formantSemitones = read (raw.formant);
-    s.vibratoCents = read (raw.vibrato);
-    s.mixPercent = read (raw.mix);
-    s.bypass = read (raw.bypass) > 0.5f;
-    s.cleanOn = read (raw.cleanOn) > 0.5f;
-    s.cleanupPercent = read (raw.cleanup);
-    s.lowCutHz = read (raw.lowCut);
-    s.hum = (int) read (raw.hum);
-    s.tightenPercent = read (raw.tighten);
-    s.onsetPercent = read (raw.onset);
-    s.sensitivityPercent = read (raw.sensitivity);
-    s.voiceType = (int) read (raw.voiceType);
-    s.formantPreserve = read (raw.formantPreserve) > 0.5f;
-    s.vibratoRateHz = read (raw.vibRate);
-    s.vibratoDelayMs = read (raw.vibDelay);
-    s.vibratoShape = (int) read (raw.vibShape);
-    s.mechMode = (int) read (raw.mechMode);
-    s.mechFreqHz = read (raw.mechFreq);
-    s.mechMixPercent = read (raw.mechMix);
-    s.drivePercent = read (raw.drive);
-    s.widthPercent = read (raw.width);
-    s.midiFollow = read (raw.midiFollow) > 0.5f;
-
-    for (size_t k = 0; k < s.harmonySteps.size(); ++k)
-    {
-        s.harmonySteps[k] = (int) read (raw.harmInterval[k]) - harmonyOffIndex;
-        s.harmonyLevelPercent[k] = read (raw.harmLevel[k]);
-        s.harmonyPanPercent[k] = read (raw.harmPan[k]);
-    }
-
-    return s;
+    return parameters.settings().scaleMask();
 }
 
 // The block's note events in buffer order. All notes off forgets what came
@@ -156,5 +106,5 @@ void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const int numOutputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
 
     const int numNotes = decodeNotes (midi);
-    engine.process (buffer, numInputs, numOutputs, blockNotes.data(), numNotes, engineSettings());
+    engine.process (buffer, numInputs, numOutputs, blockNotes.data(), numNotes, parameters.settings());
 }

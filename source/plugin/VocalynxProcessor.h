@@ -98,48 +98,6 @@ public:
     const std::atomic<bool>& isInTune = engine.snapshot().inTune;
 
 private:
-    struct RawParameters
-    {
-        std::atomic<float>* key = nullptr;
-        std::atomic<float>* scale = nullptr;
-        std::atomic<float>* reference = nullptr;
-        std::atomic<float>* correction = nullptr;
-        std::atomic<float>* speed = nullptr;
-        std::atomic<float>* noteTrans = nullptr;
-        std::atomic<float>* flex = nullptr;
-        std::atomic<float>* human = nullptr;
-        std::atomic<float>* formant = nullptr;
-        std::atomic<float>* vibrato = nullptr;
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* bypass = nullptr;
-        std::atomic<float>* cleanOn = nullptr;
-        std::atomic<float>* cleanup = nullptr;
-        std::atomic<float>* lowCut = nullptr;
-        std::atomic<float>* hum = nullptr;
-        std::atomic<float>* tighten = nullptr;
-        std::atomic<float>* onset = nullptr;
-        std::atomic<float>* sensitivity = nullptr;
-        std::atomic<float>* voiceType = nullptr;
-        std::atomic<float>* formantPreserve = nullptr;
-        std::atomic<float>* vibRate = nullptr;
-        std::atomic<float>* vibDelay = nullptr;
-        std::atomic<float>* vibShape = nullptr;
-        std::atomic<float>* mechMode = nullptr;
-        std::atomic<float>* mechFreq = nullptr;
-        std::atomic<float>* mechMix = nullptr;
-        std::atomic<float>* drive = nullptr;
-        std::atomic<float>* width = nullptr;
-        std::atomic<float>* midiFollow = nullptr;
-        std::array<std::atomic<float>*, numHarmonyVoices> harmInterval {};
-        std::array<std::atomic<float>*, numHarmonyVoices> harmLevel {};
-        std::array<std::atomic<float>*, numHarmonyVoices> harmPan {};
-        std::array<std::atomic<float>*, numPitchClasses> noteEn {};
-    };
-
-    static float read (const std::atomic<float>* parameter) noexcept { return parameter->load (std::memory_order_relaxed); }
-
-    void cacheRawParameters();
-    VoiceEngine::Settings engineSettings() const noexcept;
     int decodeNotes (const juce::MidiBuffer& midi) noexcept;
     void announceParametersToWrapper();
     void valueTreeRedirected (juce::ValueTree&) override;
@@ -147,7 +105,7 @@ private:
 
     static_assert (VoiceEngine::numHarmonyVoices == numHarmonyVoices);
 
-    RawParameters raw;
+    const ParameterHandles parameters { apvts };
     // The block's MIDI notes, decoded for the engine; sized once.
     std::vector<HeldNoteStack::NoteEvent> blockNotes;
 
