@@ -129,7 +129,6 @@ public:
     double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
 
     const Snapshot& snapshot() const noexcept { return published; }
-    const PitchShifter& getShifter() const noexcept { return shifter; }
     Snapshot& snapshot() noexcept { return published; }
 
     // Message thread: copies up to maximumCount of the oldest output samples
