@@ -9,6 +9,7 @@
 #include <engine/PitchCorrection.h>
 #include <engine/PitchDetector.h>
 #include <engine/PitchShifter.h>
+#include <engine/SameBits.h>
 
 #include <VoiceSignal.h>
 
@@ -253,7 +254,7 @@ TEST (StageReset, EachStageRendersAsAFreshOneAfterItsReset)
         ASSERT_EQ (afterReset.size(), fresh.size()) << c.name;
 
         size_t firstDifference = 0;
-        while (firstDifference < fresh.size() && afterReset[firstDifference] == fresh[firstDifference])
+        while (firstDifference < fresh.size() && sameBits (afterReset[firstDifference], fresh[firstDifference]))
             ++firstDifference;
         EXPECT_EQ (firstDifference, fresh.size()) << c.name << ": the renders part at this sample";
         EXPECT_NE (c.withoutReset(), fresh) << c.name << " keeps nothing of what it heard, so the case shows nothing";
