@@ -67,7 +67,7 @@ void VocalynxEditor::buildMainPanel()
     root.addAndMakeVisible (learnButton);
     learnButton.setBounds (EditorLayout::learnButton);
     learnButton.getProperties().set ("style", "learn");
-    learnButton.onClick = [this] { processorRef.startKeyLearn(); };
+    learnButton.onClick = [this] { processorRef.getEngine().startKeyLearn(); };
 
     referenceCombo = std::make_unique<vocalynx::LabeledCombo> (state, ParamID::reference, "Reference", referenceItems());
     root.addAndMakeVisible (*referenceCombo);

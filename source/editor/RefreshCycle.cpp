@@ -21,7 +21,7 @@ juce::String learnCaption (bool listening)
 
 void VocalynxEditor::timerCallback()
 {
-    pitchDisplay.setSampleRate (processorRef.getCurrentSampleRate());
+    pitchDisplay.setSampleRate (processorRef.getEngine().getSampleRate());
     refreshScope();
 
     const auto scaleMask = processorRef.computeScaleMask();
@@ -33,19 +33,20 @@ void VocalynxEditor::timerCallback()
 
 void VocalynxEditor::refreshScope()
 {
-    const int count = processorRef.readScope (scopeScratch.data(), (int) scopeScratch.size());
+    const int count = processorRef.getEngine().readScope (scopeScratch.data(), (int) scopeScratch.size());
     pitchDisplay.pushSamples (scopeScratch.data(), count);
 }
 
 void VocalynxEditor::refreshAnalysis (uint16_t scaleMask)
 {
+    const auto& published = processorRef.getEngine().snapshot();
     vocalynx::DisplaySnapshot snapshot;
-    snapshot.detectedHz = processorRef.detectedHz.load();
-    snapshot.detectedNote = processorRef.detectedNote.load();
-    snapshot.correctedNote = processorRef.correctedNote.load();
-    snapshot.targetNote = processorRef.targetNote.load();
-    snapshot.voiced = processorRef.isVoiced.load();
-    snapshot.inTune = processorRef.isInTune.load();
+    snapshot.detectedHz = published.detectedHz.load();
+    snapshot.detectedNote = published.detectedNote.load();
+    snapshot.correctedNote = published.correctedNote.load();
+    snapshot.targetNote = published.targetNote.load();
+    snapshot.voiced = published.voiced.load();
+    snapshot.inTune = published.inTune.load();
     snapshot.scaleMask = scaleMask;
     pitchDisplay.setAnalysis (snapshot);
 
@@ -55,7 +56,7 @@ void VocalynxEditor::refreshAnalysis (uint16_t scaleMask)
 void VocalynxEditor::applyLearnedKey()
 {
     int key = 0, mode = 0;
-    if (! processorRef.takeKeyResult (key, mode))
+    if (! processorRef.getEngine().takeKeyResult (key, mode))
         return;
 
     setParameterAsUserEdit (ParamID::key, (float) key);
@@ -64,7 +65,7 @@ void VocalynxEditor::applyLearnedKey()
 
 void VocalynxEditor::refreshCaptions()
 {
-    const auto learn = learnCaption (processorRef.keyLearnActive.load());
+    const auto learn = learnCaption (processorRef.getEngine().snapshot().keyLearnActive.load());
     if (learnButton.getButtonText() != learn)
         learnButton.setButtonText (learn);
 

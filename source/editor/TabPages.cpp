@@ -146,7 +146,7 @@ void VocalynxEditor::buildPages()
     page (6)
         .toggle ("Follow MIDI", ParamID::midiFollow, 110)
         .info (
-            "Held note", [&owner] { return heldNoteText (owner.heldMidiNote.load()); }, 180)
+            "Held note", [&owner] { return heldNoteText (owner.getEngine().snapshot().heldNote.load()); }, 180)
         .info (
             "How it works", [] { return juce::String ("Held MIDI note sets the target pitch class"); }, 400);
 

@@ -111,7 +111,7 @@ VocalynxEditor::VocalynxEditor (VocalynxProcessor& processorToEdit)
     buildMainPanel();
     buildPages();
 
-    pitchDisplay.setSampleRate (processorRef.getCurrentSampleRate());
+    pitchDisplay.setSampleRate (processorRef.getEngine().getSampleRate());
 
     setResizable (true, true);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);

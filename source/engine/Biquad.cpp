@@ -1,5 +1,7 @@
 #include "Biquad.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,6 @@ namespace
 {
 constexpr double minimumFrequency = 5.0;
 constexpr double maximumFrequencyRatio = 0.49;
-constexpr double twoPi = 6.283185307179586476925286766559;
 } // namespace
 
 void designBiquad (Biquad& filter, Biquad::Kind kind, double sampleRate, double frequency, double q) noexcept
@@ -15,7 +16,7 @@ void designBiquad (Biquad& filter, Biquad::Kind kind, double sampleRate, double 
     frequency = std::max (frequency, minimumFrequency);
     frequency = std::min (frequency, maximumFrequencyRatio * sampleRate);
 
-    const double w = twoPi * frequency / sampleRate;
+    const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
     const double cosW = std::cos (w);
     const double alpha = std::sin (w) / (2.0 * q);
 

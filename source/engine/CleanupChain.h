@@ -25,6 +25,9 @@ public:
     // designs them all for this rate.
     void prepare (double sampleRate) noexcept;
 
+    // As after prepare at the same rate: filter memories and gate cleared.
+    void reset() noexcept { prepare (sampleRate); }
+
     // Redesigns the filters whose parameter moved and takes the gate's
     // threshold; filter memories carry on, so a moving cutoff does not click.
     void update (const Settings& settings) noexcept;

@@ -13,6 +13,9 @@ public:
     // Sizes and clears both sides for a delay of delaySamples (0 or more).
     void prepare (int delaySamples);
 
+    // Clears both sides; the delay stays.
+    void reset() noexcept;
+
     bool isPrepared() const noexcept { return ! left.empty(); }
     int getDelay() const noexcept { return delay; }
 

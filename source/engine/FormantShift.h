@@ -33,6 +33,13 @@ public:
         update (initial);
     }
 
+    // As after prepare at the same rate: the ramp stands at the given shift.
+    void reset (const Settings& settings) noexcept
+    {
+        smooth.setCurrentAndTargetValue (settings.semitones);
+        update (settings);
+    }
+
     void update (const Settings& settings) noexcept
     {
         smooth.setTargetValue (settings.semitones);

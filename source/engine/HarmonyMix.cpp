@@ -20,6 +20,14 @@ void HarmonyMix::prepare (double sampleRate)
     }
 }
 
+void HarmonyMix::reset() noexcept
+{
+    enabled.fill (false);
+
+    for (auto& level : levels)
+        level.setCurrentAndTargetValue (0.0f);
+}
+
 void HarmonyMix::update (const Settings& settings) noexcept
 {
     for (size_t k = 0; k < (size_t) numVoices; ++k)

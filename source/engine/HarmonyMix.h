@@ -27,6 +27,9 @@ public:
     // Every voice off and silent, ratios left as they were.
     void prepare (double sampleRate);
 
+    // As after prepare at the same rate.
+    void reset() noexcept;
+
     void update (const Settings& settings) noexcept;
 
     // At a voiced control update: each voice with steps != 0 sounds that many

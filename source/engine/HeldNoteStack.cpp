@@ -1,32 +1,12 @@
 #include "HeldNoteStack.h"
 
-namespace
+void HeldNoteStack::apply (const NoteEvent& event) noexcept
 {
-constexpr int noteOffStatus = 0x80;
-constexpr int noteOnStatus = 0x90;
-constexpr int controllerStatus = 0xB0;
-constexpr int allSoundOff = 120;
-constexpr int allNotesOff = 123;
-} // namespace
-
-void HeldNoteStack::handleMidi (const juce::MidiBuffer& midi) noexcept
-{
-    for (const auto metadata : midi)
+    switch (event.kind)
     {
-        if (metadata.numBytes < 1)
-            continue;
-
-        const auto* bytes = metadata.data;
-        const int status = bytes[0] & 0xF0;
-        const int data1 = metadata.numBytes > 1 ? bytes[1] : 0;
-        const int data2 = metadata.numBytes > 2 ? bytes[2] : 0;
-
-        if (status == noteOnStatus && data2 > 0)
-            noteOn (data1);
-        else if (status == noteOffStatus || status == noteOnStatus)
-            noteOff (data1);
-        else if (status == controllerStatus && (data1 == allNotesOff || data1 == allSoundOff))
-            clear();
+        case NoteEvent::Kind::on: noteOn (event.note); break;
+        case NoteEvent::Kind::off: noteOff (event.note); break;
+        case NoteEvent::Kind::allOff: clear(); break;
     }
 }
 

@@ -21,6 +21,14 @@ void MechanicalVoice::prepare (double newSampleRate, const Settings& initial)
     mixSmooth.setCurrentAndTargetValue (initial.mixPercent / 100.0f);
 }
 
+void MechanicalVoice::reset (const Settings& settings) noexcept
+{
+    std::fill (combBuffer.begin(), combBuffer.end(), 0.0f);
+    combIndex = 0;
+    ringPhase = 0.0;
+    mixSmooth.setCurrentAndTargetValue (settings.mixPercent / 100.0f);
+}
+
 void MechanicalVoice::update (const Settings& settings) noexcept
 {
     mode = settings.mode;

@@ -26,6 +26,10 @@ public:
     // Sizes the comb for this rate and clears it; the mix starts at its value.
     void prepare (double sampleRate, const Settings& initial);
 
+    // As after prepare at the same rate: comb and ring cleared, the mix at
+    // the given value.
+    void reset (const Settings& settings) noexcept;
+
     // Takes the mode, the ring step and comb delay for the block, and the
     // mix as the target of its ramp.
     void update (const Settings& settings) noexcept;
@@ -35,7 +39,7 @@ public:
         const float mix = mixSmooth.getNextValue();
 
         if (mode == mechRing)
-            return v + ((float) std::sin (twoPi * advanceRing()) * v - v) * mix;
+            return v + ((float) std::sin (juce::MathConstants<double>::twoPi * advanceRing()) * v - v) * mix;
 
         if (mode == mechComb)
             return v + (combOutputGain * nextCombOutput (v) - v) * mix;
@@ -66,7 +70,6 @@ private:
         return y;
     }
 
-    static constexpr double twoPi = 6.283185307179586476925286766559;
     static constexpr float combFeedback = 0.82f;
     static constexpr float combOutputGain = 0.45f;
 

@@ -22,6 +22,14 @@ void OutputStage::prepare (double sampleRate, const Settings& initial) noexcept
     restart (bypass, sampleRate, onOff (initial.bypassed));
 }
 
+void OutputStage::reset (const Settings& settings) noexcept
+{
+    drive.setCurrentAndTargetValue (fraction (settings.drivePercent));
+    width.setCurrentAndTargetValue (fraction (settings.widthPercent));
+    mix.setCurrentAndTargetValue (fraction (settings.mixPercent));
+    bypass.setCurrentAndTargetValue (onOff (settings.bypassed));
+}
+
 void OutputStage::update (const Settings& settings) noexcept
 {
     drive.setTargetValue (fraction (settings.drivePercent));

@@ -25,6 +25,9 @@ public:
     // The ramps start at the given values.
     void prepare (double sampleRate, const Settings& initial) noexcept;
 
+    // As after prepare at the same rate: the ramps stand at the given values.
+    void reset (const Settings& settings) noexcept;
+
     // The given values become the ramps' targets.
     void update (const Settings& settings) noexcept;
 

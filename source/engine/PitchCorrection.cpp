@@ -1,5 +1,7 @@
 #include "PitchCorrection.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,7 +17,6 @@ constexpr float minimumVibratoDepth = 0.0001f;
 constexpr float vibratoFadeMs = 250.0f;
 constexpr float centsPerSemitone = 100.0f;
 constexpr float secondsPerMillisecond = 0.001f;
-constexpr float twoPi = 6.283185307179586f;
 
 enum VibratoShape
 {
@@ -33,7 +34,7 @@ float vibratoWave (int shape, float phase) noexcept
     {
         case triangleShape: return 1.0f - 4.0f * std::abs (phase - 0.5f);
         case squareShape: return phase < 0.5f ? 1.0f : -1.0f;
-        default: return std::sin (twoPi * phase);
+        default: return std::sin (juce::MathConstants<float>::twoPi * phase);
     }
 }
 } // namespace

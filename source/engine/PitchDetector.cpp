@@ -278,6 +278,7 @@ double PitchDetector::resultDelayFor (double sampleRate, float lowestHz) noexcep
 
 void PitchDetector::prepare (double sampleRate)
 {
+    preparedRate = sampleRate;
     decim = decimationFor (sampleRate);
     detRate = sampleRate / decim;
 

@@ -26,6 +26,8 @@ public:
     static constexpr int integrationLength = 256; // terms of the difference function per lag
 
     void prepare (double sampleRate);
+    // As after prepare at the same rate; allocates nothing.
+    void reset() { prepare (preparedRate); }
     void setVoiceRange (float lowestHz, float highestHz) noexcept;
     void setSensitivity (float sensitivity) noexcept;
 
@@ -102,6 +104,7 @@ private:
     void bridgeOrRelease (const Dip& nearby) noexcept;
     void markUnvoiced() noexcept;
 
+    double preparedRate = 48000.0;
     double detRate = 12000.0;
     int decim = 4;
     int decimCounter = 0;

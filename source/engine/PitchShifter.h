@@ -31,6 +31,8 @@ public:
     static constexpr int grainsPerVoice = 16;
 
     void prepare (double sampleRate);
+    // As after prepare at the same rate; allocates nothing.
+    void reset() { prepare (sampleRate); }
     void push (float x) noexcept;
     float render (int voice, float pitchRatio, float formantRate) noexcept;
     void setPeriod (float periodInSamples, bool isVoiced) noexcept;

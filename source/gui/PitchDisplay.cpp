@@ -1,7 +1,7 @@
 #include "PitchDisplay.h"
 
 #include "../engine/TargetNotes.h"
-#include "../plugin/Parameters.h"
+#include "../engine/MusicalNames.h"
 #include "Fonts.h"
 #include "Palette.h"
 

@@ -10,12 +10,20 @@
 //
 // The wrapper ignores a host's patch:Get, and reports the bypass parameter
 // with every block; each instance here answers the one and leaves out the
-// other (ValueAnswers.h). The instance handle stays the wrapper's own, since the
-// wrapper's editor reaches the instance through it, so the answers of each
-// instance are found by handle.
+// other (ValueAnswers.h).
+//
+// The wrapper also does nothing when a host deactivates and activates the
+// plug-in, which hosts do to stop it and start it again, so the first blocks
+// after a restart would replay the signal from before the stop; activating
+// here resets the processor, as a VST3 host's setProcessing (false) does.
+//
+// The instance handle stays the wrapper's own, since the wrapper's editor
+// reaches the instance through it, so each instance's processor and answers
+// are found by handle.
 #include "ValueAnswers.h"
 
 #include <plugin/SavedText.h>
+#include <plugin/VocalynxProcessor.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <lv2/core/lv2.h>
@@ -39,47 +47,51 @@ const LV2_Descriptor* frameworkDescriptor()
     return vocalynx_framework_lv2_descriptor (0);
 }
 
-// The processor the wrapper created last on this thread, from the plug-in's
-// factory function (see the end of this file).
-thread_local juce::AudioProcessor* processorJustCreated = nullptr;
-
-// More instances than this in one host do not answer patch:Get; they work
-// as before.
-constexpr size_t answeringInstances = 256;
+// More instances than this in one host neither answer patch:Get nor reset
+// on activation; they work as the wrapper alone does.
+constexpr size_t knownInstances = 256;
 
 // The audio thread finds an instance's answers without a lock: a slot's
-// answers are written before its handle is published and cleared after it
+// contents are written before its handle is published and cleared after it
 // is withdrawn, and a host runs no instance once it has cleaned it up.
 struct Registration
 {
     std::atomic<LV2_Handle> instance { nullptr };
+    juce::AudioProcessor* processor = nullptr;
     ValueAnswers* answers = nullptr;
 };
 
-std::array<Registration, answeringInstances> registrations;
+std::array<Registration, knownInstances> registrations;
 std::mutex registering;
 
-ValueAnswers* answersOf (LV2_Handle instance)
+const Registration* registrationOf (LV2_Handle instance)
 {
     for (auto& registration : registrations)
         if (registration.instance.load (std::memory_order_acquire) == instance)
-            return registration.answers;
+            return &registration;
     return nullptr;
 }
 
-void registerAnswers (LV2_Handle instance, std::unique_ptr<ValueAnswers> answers)
+ValueAnswers* answersOf (LV2_Handle instance)
+{
+    const auto* registration = registrationOf (instance);
+    return registration != nullptr ? registration->answers : nullptr;
+}
+
+void registerInstance (LV2_Handle instance, juce::AudioProcessor& processor, std::unique_ptr<ValueAnswers> answers)
 {
     const std::scoped_lock lock (registering);
     for (auto& registration : registrations)
         if (registration.instance.load (std::memory_order_relaxed) == nullptr)
         {
+            registration.processor = &processor;
             registration.answers = answers.release();
             registration.instance.store (instance, std::memory_order_release);
             return;
         }
 }
 
-void unregisterAnswers (LV2_Handle instance)
+void unregisterInstance (LV2_Handle instance)
 {
     const std::scoped_lock lock (registering);
     for (auto& registration : registrations)
@@ -88,6 +100,7 @@ void unregisterAnswers (LV2_Handle instance)
             registration.instance.store (nullptr, std::memory_order_release);
             delete registration.answers;
             registration.answers = nullptr;
+            registration.processor = nullptr;
         }
 }
 
@@ -101,15 +114,24 @@ const LV2_URID_Map* uridMapIn (const LV2_Feature* const* features)
 
 LV2_Handle instantiate (const LV2_Descriptor* descriptor, double sampleRate, const char* bundlePath, const LV2_Feature* const* features)
 {
-    processorJustCreated = nullptr;
+    VocalynxProcessor::takeLastCreated();
     auto* instance = frameworkDescriptor()->instantiate (descriptor, sampleRate, bundlePath, features);
+    auto* processor = VocalynxProcessor::takeLastCreated();
     const auto* map = uridMapIn (features);
 
-    if (instance != nullptr && processorJustCreated != nullptr && map != nullptr)
-        registerAnswers (instance, std::make_unique<ValueAnswers> (*processorJustCreated, *map));
+    if (instance != nullptr && processor != nullptr)
+        registerInstance (instance, *processor, map != nullptr ? std::make_unique<ValueAnswers> (*processor, *map) : nullptr);
 
-    processorJustCreated = nullptr;
     return instance;
+}
+
+void activate (LV2_Handle instance)
+{
+    if (frameworkDescriptor()->activate != nullptr)
+        frameworkDescriptor()->activate (instance);
+
+    if (const auto* registration = registrationOf (instance))
+        registration->processor->reset();
 }
 
 void connectPort (LV2_Handle instance, uint32_t port, void* data)
@@ -133,7 +155,7 @@ void run (LV2_Handle instance, uint32_t sampleCount)
 
 void cleanup (LV2_Handle instance)
 {
-    unregisterAnswers (instance);
+    unregisterInstance (instance);
     frameworkDescriptor()->cleanup (instance);
 }
 
@@ -198,6 +220,7 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
         auto descriptor = *frameworkDescriptor();
         descriptor.instantiate = instantiate;
         descriptor.connect_port = connectPort;
+        descriptor.activate = activate;
         descriptor.run = run;
         descriptor.cleanup = cleanup;
         descriptor.extension_data = extensionData;
@@ -206,17 +229,3 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
 
     return &guarded;
 }
-
-// The wrapper creates its processor through the plug-in's factory function
-// and keeps it to itself. The LV2 bundle is linked with the wrapper's call
-// of that function routed here (--wrap in source/CMakeLists.txt), so that
-// the instance being set up learns which processor is its own.
-// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming): the linker's names
-extern "C" juce::AudioProcessor* __real__Z18createPluginFilterv();
-
-extern "C" juce::AudioProcessor* __wrap__Z18createPluginFilterv()
-{
-    processorJustCreated = __real__Z18createPluginFilterv();
-    return processorJustCreated;
-}
-// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)

@@ -1,82 +1,59 @@
 #include "VocalynxProcessor.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
-// +96 dBFS: far above any signal a host means as audio, and far enough below
-// the float range that no gain in the chain can overflow.
-constexpr float largestInputMagnitude = 65536.0f;
+// More note events than any block carries; later ones in a block are dropped.
+constexpr size_t maximumNotesPerBlock = 1024;
 
-// The filters, grains, gate, comb and dry delay would hold a NaN or an
-// infinity for good, and a huge value for seconds; such samples enter as
-// silence. Every other value passes bit for bit (a NaN fails the comparison).
-float usableInput (float x) noexcept
+constexpr int noteOffStatus = 0x80;
+constexpr int noteOnStatus = 0x90;
+constexpr int controllerStatus = 0xB0;
+constexpr int allSoundOff = 120;
+constexpr int allNotesOff = 123;
+
+using NoteEvent = HeldNoteStack::NoteEvent;
+
+// The note a MIDI message plays, releases or silences all of; false for a
+// message that holds no note.
+bool noteEventOf (const juce::MidiMessageMetadata& metadata, NoteEvent& event) noexcept
 {
-    return std::abs (x) <= largestInputMagnitude ? x : 0.0f;
-}
+    if (metadata.numBytes < 1)
+        return false;
 
-// The first input and output channels the layout has and the host handed over.
-struct BlockChannels
-{
-    const float* inLeft = nullptr;
-    const float* inRight = nullptr;
-    float* outLeft = nullptr;
-    float* outRight = nullptr; // null for a mono output, which takes the average
+    const auto* bytes = metadata.data;
+    const int status = bytes[0] & 0xF0;
+    const int data1 = metadata.numBytes > 1 ? bytes[1] : 0;
+    const int data2 = metadata.numBytes > 2 ? bytes[2] : 0;
 
-    void write (int n, StereoSample out) const noexcept
-    {
-        if (outRight != nullptr)
-        {
-            outLeft[n] = out.left;
-            outRight[n] = out.right;
-        }
-        else
-        {
-            outLeft[n] = 0.5f * (out.left + out.right);
-        }
-    }
-};
+    if (status == noteOnStatus && data2 > 0)
+        event = { NoteEvent::Kind::on, data1 };
+    else if (status == noteOffStatus || status == noteOnStatus)
+        event = { NoteEvent::Kind::off, data1 };
+    else if (status == controllerStatus && (data1 == allNotesOff || data1 == allSoundOff))
+        event = { NoteEvent::Kind::allOff, 0 };
+    else
+        return false;
 
-BlockChannels channelsOf (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs) noexcept
-{
-    BlockChannels channels;
-    channels.inLeft = buffer.getReadPointer (0);
-    channels.inRight = numInputs > 1 ? buffer.getReadPointer (1) : channels.inLeft;
-    channels.outLeft = buffer.getWritePointer (0);
-    channels.outRight = numOutputs > 1 ? buffer.getWritePointer (1) : nullptr;
-    return channels;
-}
-
-void clearChannels (juce::AudioBuffer<float>& buffer, int first, int end) noexcept
-{
-    for (int channel = first; channel < end; ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
+    return true;
 }
 } // namespace
 
-void VocalynxProcessor::prepareToPlay (double newSampleRate, int)
+void VocalynxProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    sampleRate.store (newSampleRate);
-    prepareStages (newSampleRate);
+    blockNotes.reserve (maximumNotesPerBlock);
+    engine.prepare (newSampleRate, maximumExpectedSamplesPerBlock, parameters.settings());
 
-    if (dryDelay.getDelay() != getLatencySamples())
-        setLatencySamples (dryDelay.getDelay());
+    if (engine.getLatencySamples() != getLatencySamples())
+        setLatencySamples (engine.getLatencySamples());
 
     announceParametersToWrapper();
 }
 
-// Hosts reset around exports, loops and transport jumps, sometimes instead of
-// a new prepareToPlay: the next block must sound as it would after one.
 void VocalynxProcessor::reset()
 {
-    if (! dryDelay.isPrepared())
-        return;
-
-    prepareStages (sampleRate.load());
-    keyLearnActive.store (false);
-    keyResultReady.store (false);
+    engine.reset (parameters.settings());
 }
 
 // The framework's LV2 wrapper passes on neither the host's deactivation nor
@@ -91,73 +68,31 @@ void VocalynxProcessor::setNonRealtime (bool isNonRealtime) noexcept
         reset();
 }
 
-// Every stage as it starts at this rate, smoothers at the parameters' present
-// values. Sizes that do not change are reused, so calling it again at the
-// same rate allocates nothing.
-void VocalynxProcessor::prepareStages (double rate)
+uint16_t VocalynxProcessor::computeScaleMask() const noexcept
 {
-    detector.prepare (rate);
-    shifter.prepare (rate);
-    dryDelay.prepare (shifter.getLookahead());
-
-    inputFeed.prepare (rate);
-    cleanupChain.prepare (rate);
-    detectorSettings.reset();
-    controlClock.reset();
-    heldNotes.clear();
-    pitchCorrection.reset();
-    formantShift.prepare (rate, formantSettings());
-    mechanicalVoice.prepare (rate, mechanicalSettings());
-    harmonies.prepare (rate);
-    output.prepare (rate, outputSettings());
-
-    updateStages();
+    return parameters.settings().scaleMask();
 }
 
-CleanupChain::Settings VocalynxProcessor::cleanupSettings() const noexcept
+// The block's note events in buffer order. All notes off forgets what came
+// before it, so only what follows the last one is kept.
+int VocalynxProcessor::decodeNotes (const juce::MidiBuffer& midi) noexcept
 {
-    return { read (raw.cleanOn) > 0.5f, read (raw.lowCut), (int) read (raw.hum), read (raw.cleanup) };
-}
+    blockNotes.clear();
 
-MechanicalVoice::Settings VocalynxProcessor::mechanicalSettings() const noexcept
-{
-    return { (int) read (raw.mechMode), read (raw.mechFreq), read (raw.mechMix) };
-}
+    for (const auto metadata : midi)
+    {
+        NoteEvent event;
+        if (! noteEventOf (metadata, event))
+            continue;
 
-HarmonyMix::Settings VocalynxProcessor::harmonySettings() const noexcept
-{
-    HarmonyMix::Settings settings;
-    for (size_t k = 0; k < settings.panPercent.size(); ++k)
-        settings.panPercent[k] = read (raw.harmPan[k]);
-    return settings;
-}
+        if (event.kind == NoteEvent::Kind::allOff)
+            blockNotes.clear();
 
-FormantShift::Settings VocalynxProcessor::formantSettings() const noexcept
-{
-    return { read (raw.formant), read (raw.formantPreserve) > 0.5f };
-}
+        if (blockNotes.size() < blockNotes.capacity())
+            blockNotes.push_back (event);
+    }
 
-OutputStage::Settings VocalynxProcessor::outputSettings() const noexcept
-{
-    return { read (raw.drive), read (raw.width), read (raw.mix), read (raw.bypass) > 0.5f };
-}
-
-// Once per block: every stage takes the parameters as they stand now.
-void VocalynxProcessor::updateStages() noexcept
-{
-    cleanupChain.update (cleanupSettings());
-    detectorSettings.apply (detector, (int) read (raw.voiceType), read (raw.sensitivity));
-    blockScaleMask = computeScaleMask();
-    formantShift.update (formantSettings());
-    mechanicalVoice.update (mechanicalSettings());
-    harmonies.update (harmonySettings());
-    output.update (outputSettings());
-}
-
-float VocalynxProcessor::renderMainVoice() noexcept
-{
-    const float ratio = pitchCorrection.getMainRatio();
-    return shifter.render (0, ratio, formantShift.grainRateFor (ratio));
+    return (int) blockNotes.size();
 }
 
 void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -170,51 +105,6 @@ void VocalynxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const int numInputs = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
     const int numOutputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
 
-    if (! dryDelay.isPrepared()) // nothing is sized before the first prepareToPlay
-    {
-        clearChannels (buffer, 0, numOutputs);
-        return;
-    }
-
-    clearChannels (buffer, numInputs, numOutputs);
-    heldNotes.handleMidi (midi);
-    heldMidiNote.store (heldNotes.mostRecent());
-    updateStages();
-
-    if (numInputs == 0 || numOutputs == 0)
-        return;
-
-    const auto channels = channelsOf (buffer, numInputs, numOutputs);
-    ScopeStream::Writer scopeWriter (scope);
-
-    for (int n = 0; n < buffer.getNumSamples(); ++n)
-    {
-        const StereoSample in { usableInput (channels.inLeft[n]), usableInput (channels.inRight[n]) };
-        const auto dry = dryDelay.process (in);
-        const float x = cleanupChain.process (inputFeed.process (in));
-
-        detector.push (x);
-        shifter.push (x);
-
-        if (controlClock.advance())
-            updateCorrection();
-
-        formantShift.advance();
-        const float v = mechanicalVoice.process (renderMainVoice());
-
-        StereoSample wet { v, v };
-        if (harmonies.mayBeAudible())
-            harmonies.mixInto (wet, shifter, formantShift, [this] (size_t k) { return read (raw.harmLevel[k]); });
-
-        const auto out = output.process (wet, dry);
-        channels.write (n, out);
-        scopeWriter.add (0.5f * (out.left + out.right));
-    }
-
-    scopeWriter.flush();
-}
-
-int VocalynxProcessor::readScope (float* destination, int maximumCount) noexcept
-{
-    return scope.read (destination, maximumCount);
+    const int numNotes = decodeNotes (midi);
+    engine.process (buffer, numInputs, numOutputs, blockNotes.data(), numNotes, parameters.settings());
 }

@@ -169,20 +169,6 @@ std::unique_ptr<juce::AudioParameterFloat> makeVibratoRate()
 constexpr float harmonyPanDefaults[numHarmonyVoices] = { -50.0f, 50.0f, 0.0f };
 } // namespace
 
-const juce::StringArray& noteNames()
-{
-    static const juce::StringArray names { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return names;
-}
-
-const juce::StringArray& scaleNames()
-{
-    static const juce::StringArray names { "Chromatic", "Major", "Minor", "Dorian", "Phrygian", "Lydian",
-                                           "Mixolydian", "Pentatonic Major", "Pentatonic Minor", "Blues",
-                                           "Harmonic Minor", "Custom" };
-    return names;
-}
-
 const juce::StringArray& voiceTypeNames()
 {
     static const juce::StringArray names { "Soprano", "Alto", "Tenor", "Bass", "Instrument" };
@@ -240,54 +226,128 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::Strin
     return withHostSafeRange (std::make_unique<juce::AudioParameterFloat> (pid (id), name, range, defaultValue, attributes));
 }
 
+namespace
+{
+using Settings = VoiceEngine::Settings;
+using Make = std::function<std::unique_ptr<juce::RangedAudioParameter>()>;
+
+bool isOn (float value) noexcept { return value > 0.5f; }
+int indexOf (float value) noexcept { return (int) value; }
+
+ParameterRow choiceRow (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int defaultIndex,
+                        ParameterRow::Apply apply, size_t index = 0)
+{
+    return { id, [=] { return Make::result_type (makeChoice (id, name, choices, defaultIndex)); }, apply, index };
+}
+
+ParameterRow onOffRow (const juce::String& id, const juce::String& name, bool defaultValue, ParameterRow::Apply apply, size_t index = 0)
+{
+    return { id, [=] { return Make::result_type (makeBool (id, name, defaultValue)); }, apply, index };
+}
+
+ParameterRow floatRow (const juce::String& id, const juce::String& name, const Range& range, float defaultValue,
+                       const juce::String& suffix, bool showPlus, ParameterRow::Apply apply, size_t index = 0)
+{
+    return { id, [=] { return Make::result_type (makeFloatParameter (id, name, range, defaultValue, suffix, showPlus)); }, apply, index };
+}
+
+std::vector<ParameterRow> buildParameterTable()
+{
+    using namespace ParamID;
+    const auto percent = linearRange (0.0f, 100.0f);
+    const auto glideMs = skewedRange (0.0f, 400.0f, 60.0f);
+
+    std::vector<ParameterRow> rows {
+        choiceRow (key, "Key", noteNames(), 0, [] (Settings& s, float v, size_t) { s.keyPitchClass = indexOf (v); }),
+        choiceRow (scale, "Scale", scaleNames(), 0, [] (Settings& s, float v, size_t) { s.scaleIndex = indexOf (v); }),
+        floatRow (reference, "Reference", linearRange (415.0f, 466.0f, 1.0f), 440.0f, " Hz", false, [] (Settings& s, float v, size_t) { s.referenceHz = v; }),
+        floatRow (correction, "Correction", percent, 100.0f, "%", false, [] (Settings& s, float v, size_t) { s.correctionPercent = v; }),
+        floatRow (speed, "Speed", glideMs, 0.0f, " ms", false, [] (Settings& s, float v, size_t) { s.speedMs = v; }),
+        floatRow (noteTrans, "Note Transition", glideMs, 0.0f, " ms", false, [] (Settings& s, float v, size_t) { s.noteTransitionMs = v; }),
+        floatRow (flex, "Flex", percent, 0.0f, " ct", false, [] (Settings& s, float v, size_t) { s.flexCents = v; }),
+        floatRow (human, "Human", percent, 0.0f, "%", false, [] (Settings& s, float v, size_t) { s.humanPercent = v; }),
+        floatRow (formant, "Formant", linearRange (-12.0f, 12.0f, 0.1f), 0.0f, " st", true, [] (Settings& s, float v, size_t) { s.formantSemitones = v; }),
+        floatRow (vibrato, "Vibrato", linearRange (-100.0f, 100.0f), 0.0f, " ct", true, [] (Settings& s, float v, size_t) { s.vibratoCents = v; }),
+        floatRow (mix, "Mix", percent, 100.0f, "%", false, [] (Settings& s, float v, size_t) { s.mixPercent = v; }),
+        onOffRow (bypass, "Bypass", false, [] (Settings& s, float v, size_t) { s.bypass = isOn (v); }),
+        onOffRow (cleanOn, "Clean", false, [] (Settings& s, float v, size_t) { s.cleanOn = isOn (v); }),
+        floatRow (cleanup, "Cleanup", percent, 0.0f, "%", false, [] (Settings& s, float v, size_t) { s.cleanupPercent = v; }),
+        floatRow (lowCut, "Low Cut", skewedRange (20.0f, 400.0f, 100.0f), 20.0f, " Hz", false, [] (Settings& s, float v, size_t) { s.lowCutHz = v; }),
+        choiceRow (hum, "Hum", humNames(), 0, [] (Settings& s, float v, size_t) { s.hum = indexOf (v); }),
+        floatRow (tighten, "Tighten", percent, 0.0f, "%", false, [] (Settings& s, float v, size_t) { s.tightenPercent = v; }),
+        floatRow (onset, "Onset", percent, 0.0f, "%", false, [] (Settings& s, float v, size_t) { s.onsetPercent = v; }),
+        floatRow (sensitivity, "Sensitivity", percent, 60.0f, "%", false, [] (Settings& s, float v, size_t) { s.sensitivityPercent = v; }),
+        choiceRow (voiceType, "Voice Type", voiceTypeNames(), 2, [] (Settings& s, float v, size_t) { s.voiceType = indexOf (v); }),
+        onOffRow (formantPreserve, "Formant Preserve", true, [] (Settings& s, float v, size_t) { s.formantPreserve = isOn (v); }),
+        { vibRate, [] { return Make::result_type (makeVibratoRate()); }, [] (Settings& s, float v, size_t) { s.vibratoRateHz = v; } },
+        floatRow (vibDelay, "Vibrato Delay", linearRange (0.0f, 1000.0f), 200.0f, " ms", false, [] (Settings& s, float v, size_t) { s.vibratoDelayMs = v; }),
+        choiceRow (vibShape, "Vibrato Shape", vibratoShapeNames(), 0, [] (Settings& s, float v, size_t) { s.vibratoShape = indexOf (v); }),
+    };
+
+    for (size_t k = 0; k < (size_t) numHarmonyVoices; ++k)
+    {
+        const auto v = (int) k;
+        const auto voiceName = "Harmony " + juce::String (v + 1);
+        rows.push_back (choiceRow (
+            harmIntervalId (v), voiceName + " Interval", harmonyIntervalNames(), harmonyOffIndex,
+            [] (Settings& s, float value, size_t i) { s.harmonySteps[i] = indexOf (value) - harmonyOffIndex; }, k));
+        rows.push_back (floatRow (
+            harmLevelId (v), voiceName + " Level", percent, 70.0f, "%", false,
+            [] (Settings& s, float value, size_t i) { s.harmonyLevelPercent[i] = value; }, k));
+        rows.push_back (floatRow (
+            harmPanId (v), voiceName + " Pan", linearRange (-100.0f, 100.0f), harmonyPanDefaults[k], "", true,
+            [] (Settings& s, float value, size_t i) { s.harmonyPanPercent[i] = value; }, k));
+    }
+
+    rows.push_back (choiceRow (mechMode, "Mech Mode", mechModeNames(), 0, [] (Settings& s, float v, size_t) { s.mechMode = indexOf (v); }));
+    rows.push_back (floatRow (mechFreq, "Mech Freq", skewedRange (20.0f, 2000.0f, 200.0f), 110.0f, " Hz", false,
+                              [] (Settings& s, float v, size_t) { s.mechFreqHz = v; }));
+    rows.push_back (floatRow (mechMix, "Mech Mix", percent, 100.0f, "%", false, [] (Settings& s, float v, size_t) { s.mechMixPercent = v; }));
+    rows.push_back (floatRow (drive, "Drive", percent, 0.0f, "%", false, [] (Settings& s, float v, size_t) { s.drivePercent = v; }));
+    rows.push_back (floatRow (width, "Width", linearRange (0.0f, 200.0f), 100.0f, "%", false, [] (Settings& s, float v, size_t) { s.widthPercent = v; }));
+    rows.push_back (onOffRow (midiFollow, "MIDI Follow", false, [] (Settings& s, float v, size_t) { s.midiFollow = isOn (v); }));
+
+    for (size_t pitchClass = 0; pitchClass < (size_t) numPitchClasses; ++pitchClass)
+        rows.push_back (onOffRow (
+            noteEnId ((int) pitchClass), "Note " + noteNames()[(int) pitchClass], true,
+            [] (Settings& s, float v, size_t i) {
+                if (isOn (v))
+                    s.customScaleMask = (uint16_t) (s.customScaleMask | (1u << i));
+            },
+            pitchClass));
+
+    return rows;
+}
+} // namespace
+
+const std::vector<ParameterRow>& parameterTable()
+{
+    static const auto rows = buildParameterTable();
+    return rows;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    using namespace ParamID;
-
-    layout.add (makeChoice (key, "Key", noteNames(), 0),
-                makeChoice (scale, "Scale", scaleNames(), 0),
-                makeFloatParameter (reference, "Reference", linearRange (415.0f, 466.0f, 1.0f), 440.0f, " Hz", false),
-                makeFloatParameter (correction, "Correction", linearRange (0.0f, 100.0f), 100.0f, "%", false),
-                makeFloatParameter (speed, "Speed", skewedRange (0.0f, 400.0f, 60.0f), 0.0f, " ms", false),
-                makeFloatParameter (noteTrans, "Note Transition", skewedRange (0.0f, 400.0f, 60.0f), 0.0f, " ms", false),
-                makeFloatParameter (flex, "Flex", linearRange (0.0f, 100.0f), 0.0f, " ct", false),
-                makeFloatParameter (human, "Human", linearRange (0.0f, 100.0f), 0.0f, "%", false),
-                makeFloatParameter (formant, "Formant", linearRange (-12.0f, 12.0f, 0.1f), 0.0f, " st", true),
-                makeFloatParameter (vibrato, "Vibrato", linearRange (-100.0f, 100.0f), 0.0f, " ct", true),
-                makeFloatParameter (mix, "Mix", linearRange (0.0f, 100.0f), 100.0f, "%", false),
-                makeBool (bypass, "Bypass", false),
-                makeBool (cleanOn, "Clean", false),
-                makeFloatParameter (cleanup, "Cleanup", linearRange (0.0f, 100.0f), 0.0f, "%", false),
-                makeFloatParameter (lowCut, "Low Cut", skewedRange (20.0f, 400.0f, 100.0f), 20.0f, " Hz", false),
-                makeChoice (hum, "Hum", humNames(), 0),
-                makeFloatParameter (tighten, "Tighten", linearRange (0.0f, 100.0f), 0.0f, "%", false),
-                makeFloatParameter (onset, "Onset", linearRange (0.0f, 100.0f), 0.0f, "%", false),
-                makeFloatParameter (sensitivity, "Sensitivity", linearRange (0.0f, 100.0f), 60.0f, "%", false),
-                makeChoice (voiceType, "Voice Type", voiceTypeNames(), 2),
-                makeBool (formantPreserve, "Formant Preserve", true),
-                makeVibratoRate(),
-                makeFloatParameter (vibDelay, "Vibrato Delay", linearRange (0.0f, 1000.0f), 200.0f, " ms", false),
-                makeChoice (vibShape, "Vibrato Shape", vibratoShapeNames(), 0));
-
-    for (int v = 0; v < numHarmonyVoices; ++v)
-    {
-        const auto voiceName = "Harmony " + juce::String (v + 1);
-        layout.add (makeChoice (harmIntervalId (v), voiceName + " Interval", harmonyIntervalNames(), harmonyOffIndex),
-                    makeFloatParameter (harmLevelId (v), voiceName + " Level", linearRange (0.0f, 100.0f), 70.0f, "%", false),
-                    makeFloatParameter (harmPanId (v), voiceName + " Pan", linearRange (-100.0f, 100.0f),
-                                        harmonyPanDefaults[v], "", true));
-    }
-
-    layout.add (makeChoice (mechMode, "Mech Mode", mechModeNames(), 0),
-                makeFloatParameter (mechFreq, "Mech Freq", skewedRange (20.0f, 2000.0f, 200.0f), 110.0f, " Hz", false),
-                makeFloatParameter (mechMix, "Mech Mix", linearRange (0.0f, 100.0f), 100.0f, "%", false),
-                makeFloatParameter (drive, "Drive", linearRange (0.0f, 100.0f), 0.0f, "%", false),
-                makeFloatParameter (width, "Width", linearRange (0.0f, 200.0f), 100.0f, "%", false),
-                makeBool (midiFollow, "MIDI Follow", false));
-
-    for (int i = 0; i < numPitchClasses; ++i)
-        layout.add (makeBool (noteEnId (i), "Note " + noteNames()[i], true));
-
+    for (const auto& row : parameterTable())
+        layout.add (row.make());
     return layout;
+}
+
+ParameterHandles::ParameterHandles (juce::AudioProcessorValueTreeState& state)
+{
+    for (const auto& row : parameterTable())
+        values.push_back (state.getRawParameterValue (row.id));
+}
+
+VoiceEngine::Settings ParameterHandles::settings() const noexcept
+{
+    VoiceEngine::Settings s;
+    s.customScaleMask = 0;
+
+    const auto& rows = parameterTable();
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].apply (s, values[i]->load (std::memory_order_relaxed), rows[i].index);
+
+    return s;
 }

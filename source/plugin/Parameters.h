@@ -1,6 +1,15 @@
 #pragma once
 
+#include "../engine/MusicalNames.h"
+#include "../engine/VoiceEngine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
 
 // Every parameter ID used anywhere in the plug-in. The IDs are stored in saved
 // states and shown to hosts, so they never change.
@@ -51,8 +60,6 @@ inline constexpr int harmonyOffIndex = 7;
 constexpr int harmonyIntervalIndex (int steps) noexcept { return harmonyOffIndex + steps; }
 
 // Shared static lists, built once on first use.
-const juce::StringArray& noteNames();
-const juce::StringArray& scaleNames();
 const juce::StringArray& voiceTypeNames();
 const juce::StringArray& harmonyIntervalNames();
 const juce::StringArray& humNames();
@@ -74,4 +81,32 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::Strin
                                                                const juce::String& suffix,
                                                                bool showPlus);
 
+// One row per parameter, in the order hosts see them: its ID, how it is made
+// (name, range, default, texts) and where its value goes in the engine's
+// settings. Adding a parameter is adding its row and using its setting.
+struct ParameterRow
+{
+    using Apply = void (*) (VoiceEngine::Settings&, float value, size_t index);
+
+    juce::String id;
+    std::function<std::unique_ptr<juce::RangedAudioParameter>()> make;
+    Apply apply;
+    size_t index = 0; // which harmony voice or pitch class a repeated row is for
+};
+
+const std::vector<ParameterRow>& parameterTable();
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+// The parameters' values as the audio thread reads them, in table order, and
+// the engine settings they make.
+class ParameterHandles
+{
+public:
+    explicit ParameterHandles (juce::AudioProcessorValueTreeState& state);
+
+    VoiceEngine::Settings settings() const noexcept;
+
+private:
+    std::vector<std::atomic<float>*> values;
+};

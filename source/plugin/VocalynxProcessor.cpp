@@ -3,6 +3,8 @@
 #include "../editor/VocalynxEditor.h"
 #include "MessageThreadSlack.h"
 
+#include <utility>
+
 namespace
 {
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
@@ -17,7 +19,6 @@ VocalynxProcessor::VocalynxProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, stateType, createParameterLayout())
 {
-    cacheRawParameters();
     messageThreadSlack::relaxWhenIdle();
     apvts.state.addListener (this);
 }
@@ -25,53 +26,6 @@ VocalynxProcessor::VocalynxProcessor()
 VocalynxProcessor::~VocalynxProcessor()
 {
     apvts.state.removeListener (this);
-}
-
-void VocalynxProcessor::cacheRawParameters()
-{
-    auto fetch = [this] (const juce::String& id) { return apvts.getRawParameterValue (id); };
-    using namespace ParamID;
-
-    raw.key = fetch (key);
-    raw.scale = fetch (scale);
-    raw.reference = fetch (reference);
-    raw.correction = fetch (correction);
-    raw.speed = fetch (speed);
-    raw.noteTrans = fetch (noteTrans);
-    raw.flex = fetch (flex);
-    raw.human = fetch (human);
-    raw.formant = fetch (formant);
-    raw.vibrato = fetch (vibrato);
-    raw.mix = fetch (mix);
-    raw.bypass = fetch (bypass);
-    raw.cleanOn = fetch (cleanOn);
-    raw.cleanup = fetch (cleanup);
-    raw.lowCut = fetch (lowCut);
-    raw.hum = fetch (hum);
-    raw.tighten = fetch (tighten);
-    raw.onset = fetch (onset);
-    raw.sensitivity = fetch (sensitivity);
-    raw.voiceType = fetch (voiceType);
-    raw.formantPreserve = fetch (formantPreserve);
-    raw.vibRate = fetch (vibRate);
-    raw.vibDelay = fetch (vibDelay);
-    raw.vibShape = fetch (vibShape);
-    raw.mechMode = fetch (mechMode);
-    raw.mechFreq = fetch (mechFreq);
-    raw.mechMix = fetch (mechMix);
-    raw.drive = fetch (drive);
-    raw.width = fetch (width);
-    raw.midiFollow = fetch (midiFollow);
-
-    for (int v = 0; v < numHarmonyVoices; ++v)
-    {
-        raw.harmInterval[(size_t) v] = fetch (harmIntervalId (v));
-        raw.harmLevel[(size_t) v] = fetch (harmLevelId (v));
-        raw.harmPan[(size_t) v] = fetch (harmPanId (v));
-    }
-
-    for (int i = 0; i < numPitchClasses; ++i)
-        raw.noteEn[(size_t) i] = fetch (noteEnId (i));
 }
 
 // NOLINTNEXTLINE(readability-const-return-type): the framework's signature
@@ -153,7 +107,23 @@ const juce::String VocalynxProcessor::getProgramName (int index)
 
 void VocalynxProcessor::changeProgramName (int, const juce::String&) {}
 
+namespace
+{
+juce::AudioProcessor*& lastCreatedOnThisThread() noexcept
+{
+    thread_local juce::AudioProcessor* processor = nullptr;
+    return processor;
+}
+} // namespace
+
+juce::AudioProcessor* VocalynxProcessor::takeLastCreated() noexcept
+{
+    return std::exchange (lastCreatedOnThisThread(), nullptr);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new VocalynxProcessor();
+    auto* processor = new VocalynxProcessor();
+    lastCreatedOnThisThread() = processor;
+    return processor;
 }

@@ -1,20 +1,6 @@
 #pragma once
 
-#include "../engine/CleanupChain.h"
-#include "../engine/ControlClock.h"
-#include "../engine/DetectorSettings.h"
-#include "../engine/DryDelay.h"
-#include "../engine/FormantShift.h"
-#include "../engine/HarmonyMix.h"
-#include "../engine/HeldNoteStack.h"
-#include "../engine/InputFeed.h"
-#include "../engine/KeyLearning.h"
-#include "../engine/MechanicalVoice.h"
-#include "../engine/OutputStage.h"
-#include "../engine/PitchCorrection.h"
-#include "../engine/PitchDetector.h"
-#include "../engine/PitchShifter.h"
-#include "../engine/ScopeStream.h"
+#include "../engine/VoiceEngine.h"
 #include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 const juce::StringArray& factoryPresetNames();
 
@@ -31,8 +18,11 @@ const juce::StringArray& factoryPresetNames();
 class VocalynxProcessor : public juce::AudioProcessor,
                           private juce::ValueTree::Listener
 {
+    // First, so that the published values below can refer into it.
+    VoiceEngine engine;
+
 public:
-    static constexpr int scopeCapacity = ScopeStream::capacity;
+    static constexpr int scopeCapacity = VoiceEngine::scopeCapacity;
     // Type of the parameter tree, and so the root of every saved state. A
     // constant, because the tree itself is replaced under the framework's lock
     // while other threads check incoming states against it.
@@ -85,118 +75,39 @@ public:
     void setParameterPlain (const juce::String& parameterID, float plainValue);
 
     //==============================================================================
-    // Analysis feed for the editor.
-    uint16_t computeScaleMask() const noexcept;
-    int readScope (float* destination, int maximumCount) noexcept;
-    double getCurrentSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
-    const PitchShifter& getShifter() const noexcept { return shifter; }
+    // The voice and what it publishes for the editor: the snapshot, the scope
+    // and key learning.
+    VoiceEngine& getEngine() noexcept { return engine; }
+    const VoiceEngine& getEngine() const noexcept { return engine; }
 
-    // Key learning (message thread): listens for five seconds of processed
-    // audio. A result is handed out once; key is a pitch class, mode 1 is
-    // major and 2 minor.
-    void startKeyLearn() noexcept;
-    bool takeKeyResult (int& key, int& mode) noexcept;
+    // The processor createPluginFilter made last on this thread, handed out
+    // once: the LV2 entry point gets only the wrapper's handle for it.
+    static juce::AudioProcessor* takeLastCreated() noexcept;
+
+    // The scale the key, scale and note switches give.
+    uint16_t computeScaleMask() const noexcept;
 
     juce::AudioProcessorValueTreeState apvts;
 
-    std::atomic<float> detectedHz { 0.0f };
-    std::atomic<float> detectedNote { 0.0f };
-    std::atomic<float> correctedNote { 0.0f };
-    std::atomic<float> targetNote { -1.0f };
-    std::atomic<bool> isVoiced { false };
-    std::atomic<bool> isInTune { false };
-    std::atomic<int32_t> heldMidiNote { -1 };
-
-    std::atomic<bool> keyLearnActive { false };
-    std::atomic<bool> keyResultReady { false };
-    std::atomic<int32_t> learnedKey { 0 };
-    std::atomic<int32_t> learnedMode { 0 };
+    // The published pitch values under their own names, for the offline renderer.
+    const std::atomic<float>& detectedHz = engine.snapshot().detectedHz;
+    const std::atomic<float>& detectedNote = engine.snapshot().detectedNote;
+    const std::atomic<float>& correctedNote = engine.snapshot().correctedNote;
+    const std::atomic<float>& targetNote = engine.snapshot().targetNote;
+    const std::atomic<bool>& isVoiced = engine.snapshot().voiced;
+    const std::atomic<bool>& isInTune = engine.snapshot().inTune;
 
 private:
-    struct RawParameters
-    {
-        std::atomic<float>* key = nullptr;
-        std::atomic<float>* scale = nullptr;
-        std::atomic<float>* reference = nullptr;
-        std::atomic<float>* correction = nullptr;
-        std::atomic<float>* speed = nullptr;
-        std::atomic<float>* noteTrans = nullptr;
-        std::atomic<float>* flex = nullptr;
-        std::atomic<float>* human = nullptr;
-        std::atomic<float>* formant = nullptr;
-        std::atomic<float>* vibrato = nullptr;
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* bypass = nullptr;
-        std::atomic<float>* cleanOn = nullptr;
-        std::atomic<float>* cleanup = nullptr;
-        std::atomic<float>* lowCut = nullptr;
-        std::atomic<float>* hum = nullptr;
-        std::atomic<float>* tighten = nullptr;
-        std::atomic<float>* onset = nullptr;
-        std::atomic<float>* sensitivity = nullptr;
-        std::atomic<float>* voiceType = nullptr;
-        std::atomic<float>* formantPreserve = nullptr;
-        std::atomic<float>* vibRate = nullptr;
-        std::atomic<float>* vibDelay = nullptr;
-        std::atomic<float>* vibShape = nullptr;
-        std::atomic<float>* mechMode = nullptr;
-        std::atomic<float>* mechFreq = nullptr;
-        std::atomic<float>* mechMix = nullptr;
-        std::atomic<float>* drive = nullptr;
-        std::atomic<float>* width = nullptr;
-        std::atomic<float>* midiFollow = nullptr;
-        std::array<std::atomic<float>*, numHarmonyVoices> harmInterval {};
-        std::array<std::atomic<float>*, numHarmonyVoices> harmLevel {};
-        std::array<std::atomic<float>*, numHarmonyVoices> harmPan {};
-        std::array<std::atomic<float>*, numPitchClasses> noteEn {};
-    };
-
-    static float read (const std::atomic<float>* parameter) noexcept { return parameter->load (std::memory_order_relaxed); }
-
-    void cacheRawParameters();
-    void prepareStages (double rate);
+    int decodeNotes (const juce::MidiBuffer& midi) noexcept;
     void announceParametersToWrapper();
     void valueTreeRedirected (juce::ValueTree&) override;
     juce::ValueTree copyCurrentState();
 
-    // Audio pipeline: each stage's settings as the parameters give them.
-    CleanupChain::Settings cleanupSettings() const noexcept;
-    MechanicalVoice::Settings mechanicalSettings() const noexcept;
-    HarmonyMix::Settings harmonySettings() const noexcept;
-    FormantShift::Settings formantSettings() const noexcept;
-    OutputStage::Settings outputSettings() const noexcept;
-    void updateStages() noexcept;
-    float renderMainVoice() noexcept;
+    static_assert (VoiceEngine::numHarmonyVoices == numHarmonyVoices);
 
-    // Control rate
-    void updateCorrection() noexcept;
-    PitchCorrection::Settings readCorrectionSettings() const noexcept;
-    std::array<int, HarmonyMix::numVoices> harmonySteps() const noexcept;
-    void publishSnapshot (bool voiced, float f0) noexcept;
-    void advanceKeyLearning() noexcept;
-
-    static_assert (HarmonyMix::numVoices == numHarmonyVoices);
-
-    RawParameters raw;
-    std::atomic<double> sampleRate { 48000.0 };
-
-    // The stages, in the order the audio passes through them.
-    InputFeed inputFeed;
-    DryDelay dryDelay;
-    CleanupChain cleanupChain;
-    DetectorSettings detectorSettings;
-    PitchDetector detector;
-    PitchShifter shifter;
-    ControlClock controlClock;
-    uint16_t blockScaleMask = allPitchClasses;
-    HeldNoteStack heldNotes;
-    PitchCorrection pitchCorrection;
-    KeyLearning keyLearning;
-    FormantShift formantShift;
-    MechanicalVoice mechanicalVoice;
-    HarmonyMix harmonies;
-    OutputStage output;
-    ScopeStream scope;
+    const ParameterHandles parameters { apvts };
+    // The block's MIDI notes, decoded for the engine; sized once.
+    std::vector<HeldNoteStack::NoteEvent> blockNotes;
 
     // The host and the editor's preset menu may change programs on different threads.
     std::atomic<int> currentProgram { 0 };

@@ -206,7 +206,7 @@ TEST_F (EditorFixture, InformationTextsFollowTheirSources)
         const char* text;
     };
 
-    auto heldNote = [this] (int note) { return [this, note] { processor.heldMidiNote.store (note); }; };
+    auto heldNote = [this] (int note) { return [this, note] { processor.getEngine().snapshot().heldNote.store (note); }; };
     auto plain = [this] (const char* id, float value) { return [this, id, value] { processor.setParameterPlain (id, value); }; };
 
     const Case cases[] = {
@@ -234,10 +234,10 @@ TEST_F (EditorFixture, InformationTextsFollowTheirSources)
 TEST_F (EditorFixture, HiddenPagesAreNotRefreshed)
 {
     probe.tabStrip().setCurrentTab (6);
-    processor.heldMidiNote.store (60);
+    processor.getEngine().snapshot().heldNote.store (60);
     probe.tick();
     probe.tabStrip().setCurrentTab (0);
-    processor.heldMidiNote.store (-1);
+    processor.getEngine().snapshot().heldNote.store (-1);
     probe.tick();
     EXPECT_EQ (infoTextOf (*probe.pages()[6], "Held note"), "C4");
 }
@@ -247,7 +247,7 @@ TEST_F (EditorFixture, CaptionsFollowKeyLearningAndAB)
     probe.tick();
     EXPECT_EQ (probe.learnButton().getButtonText(), "LEARN");
 
-    processor.startKeyLearn();
+    processor.getEngine().startKeyLearn();
     probe.tick();
     EXPECT_EQ (probe.learnButton().getButtonText(), juce::String (juce::CharPointer_UTF8 ("LISTENING\xe2\x80\xa6")));
 
@@ -269,7 +269,7 @@ TEST (EditorKeyLearning, AppliesALearnedKeyOnce)
     VocalynxEditor editor (*harness);
     EditorProbe probe (editor);
 
-    harness->startKeyLearn();
+    harness->getEngine().startKeyLearn();
     probe.tick();
 
     voice::Style style;
@@ -277,7 +277,7 @@ TEST (EditorKeyLearning, AppliesALearnedKeyOnce)
                                                            48000.0),
                                        style);
     harness.process (copies (melody, 2));
-    EXPECT_FALSE (harness->keyLearnActive.load());
+    EXPECT_FALSE (harness->getEngine().snapshot().keyLearnActive.load());
 
     probe.tick();
     EXPECT_EQ (harness.get ("key"), 9.0f) << "A";

@@ -282,9 +282,9 @@ TEST_F (EditorWiring, HeaderAndMainPanelButtonsDoWhatTheySay)
     click (probe.abButton());
     EXPECT_EQ (valueOf (processor, "mix"), 50.0f) << "back to B";
 
-    EXPECT_FALSE (processor.keyLearnActive.load());
+    EXPECT_FALSE (processor.getEngine().snapshot().keyLearnActive.load());
     click (probe.learnButton());
-    EXPECT_TRUE (processor.keyLearnActive.load());
+    EXPECT_TRUE (processor.getEngine().snapshot().keyLearnActive.load());
     probe.tick();
     EXPECT_EQ (probe.learnButton().getButtonText(), juce::String (juce::CharPointer_UTF8 ("LISTENING\xe2\x80\xa6")));
 }
@@ -310,9 +310,9 @@ TEST_F (EditorWiring, EveryEditorInteractionChangesParametersInsideGesturePairs)
         { "page switch clicked", { "cleanOn" }, [&] { click (cleanSwitch); } },
         { "keyboard key clicked", { "scale", "noteEn1" }, [&] { editor->handleKeyboardClick (1); } },
         { "learned key applied", { "key", "scale" }, [&] {
-             processor.learnedKey = 7;
-             processor.learnedMode = 2;
-             processor.keyResultReady = true;
+             processor.getEngine().snapshot().learnedKey = 7;
+             processor.getEngine().snapshot().learnedMode = 2;
+             processor.getEngine().snapshot().keyResultReady = true;
              probe.tick();
          } },
     };
@@ -367,8 +367,8 @@ TEST_F (EditorWiring, RefreshHandsTheKeyboardTheScaleAndTheRoundedSungNote)
     {
         processor.setParameterPlain ("key", (float) c.key);
         processor.setParameterPlain ("scale", (float) c.scale);
-        processor.isVoiced = c.voiced;
-        processor.detectedNote = c.detectedNote;
+        processor.getEngine().snapshot().voiced = c.voiced;
+        processor.getEngine().snapshot().detectedNote = c.detectedNote;
         probe.tick();
 
         EXPECT_EQ (probe.keyboard().getNoteMask(), c.mask) << c.name;
@@ -394,12 +394,12 @@ TEST_F (EditorWiring, RefreshHandsTheDisplayEachPublishedValueInItsOwnField)
 
     for (const auto& c : cases)
     {
-        processor.detectedHz = c.hz;
-        processor.detectedNote = c.detected;
-        processor.correctedNote = c.corrected;
-        processor.targetNote = c.target;
-        processor.isVoiced = c.voiced;
-        processor.isInTune = c.inTune;
+        processor.getEngine().snapshot().detectedHz = c.hz;
+        processor.getEngine().snapshot().detectedNote = c.detected;
+        processor.getEngine().snapshot().correctedNote = c.corrected;
+        processor.getEngine().snapshot().targetNote = c.target;
+        processor.getEngine().snapshot().voiced = c.voiced;
+        processor.getEngine().snapshot().inTune = c.inTune;
         probe.tick();
 
         const auto& shown = probe.display().getSnapshot();

@@ -37,25 +37,25 @@ std::vector<float> flatVoice (float note, float centsFlat, double seconds, doubl
 TEST (AnalysisFeed, HoldsItsInitialValuesBeforeAnyAudio)
 {
     VocalynxProcessor processor;
-    EXPECT_EQ (processor.detectedHz.load(), 0.0f);
-    EXPECT_EQ (processor.detectedNote.load(), 0.0f);
-    EXPECT_EQ (processor.correctedNote.load(), 0.0f);
-    EXPECT_EQ (processor.targetNote.load(), -1.0f);
-    EXPECT_FALSE (processor.isVoiced.load());
-    EXPECT_FALSE (processor.isInTune.load());
-    EXPECT_EQ (processor.heldMidiNote.load(), -1);
-    EXPECT_FALSE (processor.keyLearnActive.load());
-    EXPECT_FALSE (processor.keyResultReady.load());
-    EXPECT_EQ (processor.learnedKey.load(), 0);
-    EXPECT_EQ (processor.learnedMode.load(), 0);
-    EXPECT_EQ (processor.getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (processor.getEngine().snapshot().detectedHz.load(), 0.0f);
+    EXPECT_EQ (processor.getEngine().snapshot().detectedNote.load(), 0.0f);
+    EXPECT_EQ (processor.getEngine().snapshot().correctedNote.load(), 0.0f);
+    EXPECT_EQ (processor.getEngine().snapshot().targetNote.load(), -1.0f);
+    EXPECT_FALSE (processor.getEngine().snapshot().voiced.load());
+    EXPECT_FALSE (processor.getEngine().snapshot().inTune.load());
+    EXPECT_EQ (processor.getEngine().snapshot().heldNote.load(), -1);
+    EXPECT_FALSE (processor.getEngine().snapshot().keyLearnActive.load());
+    EXPECT_FALSE (processor.getEngine().snapshot().keyResultReady.load());
+    EXPECT_EQ (processor.getEngine().snapshot().learnedKey.load(), 0);
+    EXPECT_EQ (processor.getEngine().snapshot().learnedMode.load(), 0);
+    EXPECT_EQ (processor.getEngine().getSampleRate(), 48000.0);
 
     float scope[16];
-    EXPECT_EQ (processor.readScope (scope, 16), 0);
+    EXPECT_EQ (processor.getEngine().readScope (scope, 16), 0);
 
     processor.prepareToPlay (96000.0, 256);
-    EXPECT_EQ (processor.getCurrentSampleRate(), 96000.0);
-    EXPECT_EQ (processor.targetNote.load(), -1.0f) << "prepare publishes nothing";
+    EXPECT_EQ (processor.getEngine().getSampleRate(), 96000.0);
+    EXPECT_EQ (processor.getEngine().snapshot().targetNote.load(), -1.0f) << "prepare publishes nothing";
 }
 
 TEST (AnalysisFeed, InTuneNeedsAVoiceATargetAndLessThanATenthOfASemitone)
@@ -112,12 +112,12 @@ TEST (AnalysisFeed, FlatNoteIsAimedAtAndLandsOnItsTarget)
                              if (endSample < (int) (0.1 * c.sampleRate))
                                  return;
                              ++judged;
-                             EXPECT_TRUE (harness->isVoiced.load()) << c.name << " at " << endSample;
-                             EXPECT_EQ (harness->targetNote.load(), c.note) << c.name << " at " << endSample;
-                             EXPECT_NEAR (harness->detectedNote.load(), c.note - c.centsFlat / 100.0f, 0.02f) << c.name;
-                             EXPECT_NEAR (harness->detectedHz.load(), voice::midiToHz (c.note - c.centsFlat / 100.0f), 0.5f) << c.name;
-                             EXPECT_NEAR (harness->correctedNote.load(), c.note, 1e-3f) << c.name << " at " << endSample;
-                             EXPECT_TRUE (harness->isInTune.load()) << c.name << " at " << endSample;
+                             EXPECT_TRUE (harness->getEngine().snapshot().voiced.load()) << c.name << " at " << endSample;
+                             EXPECT_EQ (harness->getEngine().snapshot().targetNote.load(), c.note) << c.name << " at " << endSample;
+                             EXPECT_NEAR (harness->getEngine().snapshot().detectedNote.load(), c.note - c.centsFlat / 100.0f, 0.02f) << c.name;
+                             EXPECT_NEAR (harness->getEngine().snapshot().detectedHz.load(), voice::midiToHz (c.note - c.centsFlat / 100.0f), 0.5f) << c.name;
+                             EXPECT_NEAR (harness->getEngine().snapshot().correctedNote.load(), c.note, 1e-3f) << c.name << " at " << endSample;
+                             EXPECT_TRUE (harness->getEngine().snapshot().inTune.load()) << c.name << " at " << endSample;
                          });
 
         EXPECT_GT (judged, 50) << c.name;
@@ -129,25 +129,25 @@ TEST (AnalysisFeed, SilenceAfterSingingClearsThePitchThenForgetsTheTarget)
     ProcessorHarness harness;
     const auto take = flatVoice (60.0f, 20.0f, 0.4);
     harness.process (copies (take, 2));
-    ASSERT_TRUE (harness->isVoiced.load());
+    ASSERT_TRUE (harness->getEngine().snapshot().voiced.load());
     float lastNote = -1.0f;
 
     int unvoicedAt = -1, forgottenAt = -1;
     processWatching (harness, std::vector<float> (24000, 0.0f), 32,
                      [&] (int endSample) {
-                         if (unvoicedAt < 0 && ! harness->isVoiced.load())
+                         if (unvoicedAt < 0 && ! harness->getEngine().snapshot().voiced.load())
                          {
                              unvoicedAt = endSample;
-                             lastNote = harness->detectedNote.load();
-                             EXPECT_EQ (harness->detectedHz.load(), 0.0f);
+                             lastNote = harness->getEngine().snapshot().detectedNote.load();
+                             EXPECT_EQ (harness->getEngine().snapshot().detectedHz.load(), 0.0f);
                              EXPECT_NEAR (lastNote, 59.8f, 0.05f) << "the note sung last";
                          }
-                         if (forgottenAt < 0 && harness->targetNote.load() < 0.0f)
+                         if (forgottenAt < 0 && harness->getEngine().snapshot().targetNote.load() < 0.0f)
                              forgottenAt = endSample;
                          if (unvoicedAt >= 0)
                          {
-                             EXPECT_FALSE (harness->isVoiced.load()) << "stays unvoiced in silence, " << endSample;
-                             EXPECT_EQ (harness->detectedNote.load(), lastNote) << "keeps the last sung note";
+                             EXPECT_FALSE (harness->getEngine().snapshot().voiced.load()) << "stays unvoiced in silence, " << endSample;
+                             EXPECT_EQ (harness->getEngine().snapshot().detectedNote.load(), lastNote) << "keeps the last sung note";
                          }
                      });
 
@@ -173,14 +173,14 @@ TEST (AnalysisFeed, ScopeKeepsTheOldestSamplesWhenNobodyReads)
 
     const auto out = harness.process (copies (ramp, 2), ProcessorHarness::fixedBlocks (333));
     std::vector<float> scope (VocalynxProcessor::scopeCapacity, std::numeric_limits<float>::quiet_NaN());
-    const int count = harness->readScope (scope.data(), (int) scope.size());
+    const int count = harness->getEngine().readScope (scope.data(), (int) scope.size());
 
     ASSERT_EQ (count, VocalynxProcessor::scopeCapacity - 1);
     for (int n = 0; n < count; ++n)
         ASSERT_EQ (scope[(size_t) n], 0.5f * (out[0][(size_t) n] + out[1][(size_t) n])) << n;
 
     harness.process (copies (std::vector<float> (100, 0.25f), 2));
-    EXPECT_EQ (harness->readScope (scope.data(), (int) scope.size()), 100) << "after reading, new samples flow again";
+    EXPECT_EQ (harness->getEngine().readScope (scope.data(), (int) scope.size()), 100) << "after reading, new samples flow again";
 }
 
 TEST (AnalysisFeed, ReadScopeCopiesAtMostWhatIsAskedFor)
@@ -189,8 +189,8 @@ TEST (AnalysisFeed, ReadScopeCopiesAtMostWhatIsAskedFor)
     harness.process (copies (flatVoice (62.0f, 0.0f, 0.05), 2));
 
     std::vector<float> scope (1000);
-    EXPECT_EQ (harness->readScope (scope.data(), 1000), 1000);
-    EXPECT_EQ (harness->readScope (scope.data(), 1000), 1000);
-    EXPECT_EQ (harness->readScope (scope.data(), 1000), 400);
-    EXPECT_EQ (harness->readScope (scope.data(), 1000), 0);
+    EXPECT_EQ (harness->getEngine().readScope (scope.data(), 1000), 1000);
+    EXPECT_EQ (harness->getEngine().readScope (scope.data(), 1000), 1000);
+    EXPECT_EQ (harness->getEngine().readScope (scope.data(), 1000), 400);
+    EXPECT_EQ (harness->getEngine().readScope (scope.data(), 1000), 0);
 }

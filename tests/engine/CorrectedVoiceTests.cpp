@@ -184,7 +184,7 @@ TEST (CorrectedVoice, WetPathKeepsTheReportedLatency)
     std::normal_distribution<float> gauss (0.0f, 0.1f);
     std::vector<float> noiseBurst ((size_t) fs48k, 0.0f);
     for (size_t n = 12000; n < 24000; ++n)
-        noiseBurst[n] = gauss (random) * (float) std::sin (3.141592653589793 * (double) (n - 12000) / 12000.0);
+        noiseBurst[n] = gauss (random) * (float) std::sin (juce::MathConstants<double>::pi * (double) (n - 12000) / 12000.0);
 
     const auto take = sing (detunedMelody(), 0.0f);
     const std::vector<float> onset (take.audio.begin(), take.audio.begin() + (std::ptrdiff_t) fs48k);

@@ -3,6 +3,7 @@
 #include "support/Tone.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <random>
@@ -13,7 +14,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr double a3Hz = 220.0;
-constexpr double twoPi = 6.283185307179586;
 
 double centsAbove (double hz, double cents)
 {
@@ -216,7 +216,7 @@ TEST (CorrectionFigures, WeakFundamentalIsTheLeadOfTheStrongestUpperHarmonic)
     std::vector<float> signal (48000);
     for (std::size_t i = 0; i < signal.size(); ++i)
         for (std::size_t h = 0; h < harmonicLevels.size(); ++h)
-            signal[i] += (float) (harmonicLevels[h] * std::sin (twoPi * f0 * (double) (h + 1) * (double) i / rate + (double) h));
+            signal[i] += (float) (harmonicLevels[h] * std::sin (juce::MathConstants<double>::twoPi * f0 * (double) (h + 1) * (double) i / rate + (double) h));
 
     auto track = steadyTrack (100, f0);
     track.hz[40] = 0.0;
@@ -243,7 +243,7 @@ TEST (CorrectionFigures, PeriodicityComparesEachPeriodWithTheNext)
     std::normal_distribution<float> gaussian (0.0f, 0.1f);
     for (std::size_t i = 0; i < steady.size(); ++i)
     {
-        const double phase = twoPi * f0 * (double) i / rate;
+        const double phase = juce::MathConstants<double>::twoPi * f0 * (double) i / rate;
         steady[i] = (float) (0.3 * std::sin (phase) + 0.1 * std::sin (2.0 * phase + 1.0));
         flipping[i] = (std::fmod ((double) i / period, 2.0) < 1.0 ? 1.0f : -1.0f) * steady[i];
         noise[i] = gaussian (random);

@@ -1,6 +1,7 @@
 #include <engine/PitchCorrection.h>
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <functional>
@@ -8,7 +9,6 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr float referenceHz = 440.0f;
 const float tickMs = controlIntervalMs (48000.0); // one update at 48 kHz
 
@@ -101,7 +101,7 @@ TEST (Correction, HardTuneLandsExactlyOnTheTarget)
     const uint16_t cMajor = 0x0AB5;
     const Case cases[] = {
         { "steady, chromatic", allPitchClasses, [] (double) { return 60.3f; } },
-        { "vibrato, chromatic", allPitchClasses, [] (double ms) { return 61.8f + 0.3f * (float) std::sin (twoPi * 5.5 * ms / 1000.0); } },
+        { "vibrato, chromatic", allPitchClasses, [] (double ms) { return 61.8f + 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 5.5 * ms / 1000.0); } },
         { "slow glide through several notes, C major", cMajor, [] (double ms) { return 60.2f + 7.0f * (float) (ms / 1500.0); } },
     };
 
@@ -288,7 +288,7 @@ TEST (Correction, VibratoShapesDepthDelayAndFadeAtAnyCorrectionAmount)
             const double fade = std::min ((age - delayMs) / 250.0, 1.0);
             const double wave = c.shape == 1   ? 1.0 - 4.0 * std::abs (phase - 0.5)
                                 : c.shape == 2 ? (phase < 0.5 ? 1.0 : -1.0)
-                                               : std::sin (twoPi * phase);
+                                               : std::sin (juce::MathConstants<double>::twoPi * phase);
             const bool nearSquareEdge = c.shape == 2 && (std::abs (phase - 0.5) < 0.002 || phase < 0.002 || phase > 0.998);
             if (! nearSquareEdge)
             {
@@ -437,7 +437,7 @@ TEST (Correction, HumanLetsTheSingersFastMovementsThrough)
         auto settings = hardTune();
         settings.humanPercent = human;
         Singer singer (settings);
-        singer.sing ([] (double ms) { return 64.1f + 0.4f * (float) std::sin (twoPi * 6.0 * ms / 1000.0); }, 1000.0);
+        singer.sing ([] (double ms) { return 64.1f + 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * 6.0 * ms / 1000.0); }, 1000.0);
 
         const auto slow = slowAverage (singer.trace);
         for (size_t k = 0; k < singer.trace.size(); ++k)

@@ -1,6 +1,12 @@
 #include "support/ConfiguredHarness.h"
 #include "support/SignalAnalysis.h"
 #include <VoiceSignal.h>
+#include <engine/ControlClock.h>
+#include <engine/FormantShift.h>
+#include <engine/HarmonyMix.h>
+#include <engine/PitchDetector.h>
+#include <engine/PitchShifter.h>
+#include <engine/TargetNotes.h>
 
 #include <gtest/gtest.h>
 
@@ -155,7 +161,7 @@ TEST (HarmonyVoices, FallSilentFiftyMillisecondsAfterTheLeadStops)
                                         [&] (int start, juce::MidiBuffer&) {
                                             if (start == 0)
                                                 return;
-                                            const bool voiced = (*harness)->isVoiced.load();
+                                            const bool voiced = (*harness)->getEngine().snapshot().voiced.load();
                                             if (voiced)
                                                 lastVoicedUpdate = start - 1;
                                             else if (lastVoicedUpdate >= 0 && firstUnvoicedUpdate < 0)
@@ -183,23 +189,77 @@ TEST (HarmonyVoices, FallSilentFiftyMillisecondsAfterTheLeadStops)
     EXPECT_GT (duringRamp, 1e-3) << "the harmony fades out rather than stopping at once";
 }
 
+namespace
+{
+// The shifter and the harmonies as the engine runs them, with the main voice
+// unshifted: every control interval the harmonies follow the detected voice.
+struct HarmonisedVoice
+{
+    PitchDetector detector;
+    PitchShifter shifter;
+    FormantShift formant;
+    HarmonyMix harmonies;
+    ControlClock clock;
+
+    HarmonisedVoice()
+    {
+        detector.prepare (fs48k);
+        shifter.prepare (fs48k);
+        formant.prepare (fs48k, {});
+        harmonies.prepare (fs48k);
+        harmonies.update ({});
+    }
+
+    void process (float x, const std::array<int, HarmonyMix::numVoices>& steps)
+    {
+        detector.push (x);
+        shifter.push (x);
+
+        if (clock.advance())
+            followDetector (steps);
+
+        formant.advance();
+        shifter.render (0, 1.0f, formant.grainRateFor (1.0f));
+        StereoSample wet { 0.0f, 0.0f };
+        if (harmonies.mayBeAudible())
+            harmonies.mixInto (wet, shifter, formant, [] (size_t) { return 80.0f; });
+    }
+
+    void followDetector (const std::array<int, HarmonyMix::numVoices>& steps)
+    {
+        if (! detector.isVoiced())
+        {
+            harmonies.silence();
+            shifter.setPeriod (0.0f, false);
+            return;
+        }
+
+        const float sung = noteFromFrequency (detector.getF0(), 440.0f);
+        const float target = std::round (sung);
+        harmonies.followMainVoice (steps, target, target, sung, scaleMaskFor (scaleMajor, 0, allPitchClasses));
+        shifter.setPeriod ((float) (fs48k / detector.getF0()), true);
+    }
+};
+} // namespace
+
 TEST (HarmonyVoices, AreNotRenderedOnceTheirRampsHaveEnded)
 {
     const auto input = sungNote (62, -20, 1.5);
     const int blockSize = 64;
     const int switchOff = 64 * 450; // 0.6 s
 
-    auto harness = preparedHarness ({ { "scale", (float) scaleMajor }, { "harm1Interval", intervalChoice (3) }, { "harm1Level", 80.0f } });
+    HarmonisedVoice harmonised;
     std::vector<std::array<int, 4>> grains;
 
-    harness->process (copies (input, 2), ProcessorHarness::fixedBlocks (blockSize),
-                      [&] (int start, juce::MidiBuffer&) {
-                          const auto& shifter = (*harness)->getShifter();
-                          grains.push_back ({ shifter.getActiveGrainCount (0), shifter.getActiveGrainCount (1),
-                                              shifter.getActiveGrainCount (2), shifter.getActiveGrainCount (3) });
-                          if (start == switchOff)
-                              harness->set ("harm1Interval", harmonyOff);
-                      });
+    for (size_t n = 0; n < input.size(); ++n)
+    {
+        if (n % (size_t) blockSize == 0)
+            grains.push_back ({ harmonised.shifter.getActiveGrainCount (0), harmonised.shifter.getActiveGrainCount (1),
+                                harmonised.shifter.getActiveGrainCount (2), harmonised.shifter.getActiveGrainCount (3) });
+
+        const int harmonySteps = (int) n < switchOff ? 3 : 0;
+        harmonised.process (input[n], { harmonySteps, 0, 0 });
+    }
 
     const size_t switchBlock = (size_t) switchOff / blockSize;
     const size_t rampsOver = switchBlock + (size_t) (rampSamples / blockSize) + 2;

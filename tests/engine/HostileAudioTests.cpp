@@ -405,7 +405,7 @@ TEST (HostileAudio, MinutesOfSilenceStaySilentAndLeaveTheEngineAsFresh)
         const std::vector<float> silence (samples (120.0), 0.0f);
         const auto quiet = harness->process ({ silence, silence }, ProcessorHarness::fixedBlocks (4096));
         EXPECT_EQ (peakOf (quiet), 0.0);
-        EXPECT_FALSE ((*harness)->isVoiced.load());
+        EXPECT_FALSE ((*harness)->getEngine().snapshot().voiced.load());
 
         const auto afterSilence = harness->process ({ voice, voice });
         const auto fresh = render (settings, { voice, voice });

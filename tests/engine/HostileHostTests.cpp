@@ -415,7 +415,7 @@ TEST (HostileHost, BuffersShortOfChannelsAreProcessedWithTheChannelsPresent)
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
         none.processor.processBlock (noChannels, midi);
-        EXPECT_EQ (none.processor.heldMidiNote.load(), 64) << c.name;
+        EXPECT_EQ (none.processor.getEngine().snapshot().heldNote.load(), 64) << c.name;
     }
 }
 
@@ -471,7 +471,7 @@ TEST (HostileHost, SixtySecondsOfRandomAutomationOnEveryBlock)
             if (random() % 50 == 0)
                 midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
             if (random() % 200 == 0)
-                processor.startKeyLearn();
+                processor.getEngine().startKeyLearn();
         };
 
         auto blockSizes = [&random] (int) { return (int) (random() % 2049); };

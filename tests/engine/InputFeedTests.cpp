@@ -1,6 +1,7 @@
 #include "engine/InputFeed.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <vector>
@@ -14,7 +15,7 @@ std::vector<float> tone (size_t length, float amplitude)
 {
     std::vector<float> signal (length);
     for (size_t n = 0; n < length; ++n)
-        signal[n] = amplitude * (float) std::sin (2.0 * 3.14159265358979323846 * 220.5 * (double) n / rate);
+        signal[n] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 220.5 * (double) n / rate);
     return signal;
 }
 

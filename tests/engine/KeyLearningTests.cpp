@@ -131,19 +131,19 @@ TEST (KeyLearning, FiveSecondsOfSingingGiveOneResult)
     for (const auto& k : cases)
     {
         ProcessorHarness harness;
-        harness->startKeyLearn();
-        EXPECT_TRUE (harness->keyLearnActive.load()) << k.name;
+        harness->getEngine().startKeyLearn();
+        EXPECT_TRUE (harness->getEngine().snapshot().keyLearnActive.load()) << k.name;
 
         harness.process (copies (sungNotes (k.notes, 5.2), 2));
 
-        EXPECT_FALSE (harness->keyLearnActive.load()) << k.name;
+        EXPECT_FALSE (harness->getEngine().snapshot().keyLearnActive.load()) << k.name;
         int key = -1, mode = -1;
-        ASSERT_TRUE (harness->takeKeyResult (key, mode)) << k.name;
+        ASSERT_TRUE (harness->getEngine().takeKeyResult (key, mode)) << k.name;
         EXPECT_EQ (key, k.key) << k.name;
         EXPECT_EQ (mode, k.mode) << k.name;
 
         int again = -1, againMode = -1;
-        EXPECT_FALSE (harness->takeKeyResult (again, againMode)) << k.name << ": a result is taken once";
+        EXPECT_FALSE (harness->getEngine().takeKeyResult (again, againMode)) << k.name << ": a result is taken once";
         EXPECT_EQ (again, -1);
         EXPECT_EQ (againMode, -1);
 
@@ -157,28 +157,28 @@ TEST (KeyLearning, ListensForExactlyFiveSecondsOfProcessedAudio)
     for (const double rate : { 48000.0, 44100.0 })
     {
         ProcessorHarness harness (rate);
-        harness->startKeyLearn();
+        harness->getEngine().startKeyLearn();
 
         const auto listening = (int) (rate * 5.0);
         const int lastUpdateBefore = (listening - 1) / controlInterval * controlInterval;
         harness.process (copies (std::vector<float> ((size_t) lastUpdateBefore, 0.0f), 2));
-        EXPECT_TRUE (harness->keyLearnActive.load()) << rate;
+        EXPECT_TRUE (harness->getEngine().snapshot().keyLearnActive.load()) << rate;
 
         harness.process (copies (std::vector<float> ((size_t) controlInterval, 0.0f), 2));
-        EXPECT_FALSE (harness->keyLearnActive.load()) << rate;
+        EXPECT_FALSE (harness->getEngine().snapshot().keyLearnActive.load()) << rate;
     }
 }
 
 TEST (KeyLearning, SilenceEndsListeningWithoutAResult)
 {
     ProcessorHarness harness;
-    harness->startKeyLearn();
+    harness->getEngine().startKeyLearn();
     harness.process (copies (std::vector<float> (48000 * 5 + 512, 0.0f), 2));
 
-    EXPECT_FALSE (harness->keyLearnActive.load());
-    EXPECT_FALSE (harness->keyResultReady.load());
+    EXPECT_FALSE (harness->getEngine().snapshot().keyLearnActive.load());
+    EXPECT_FALSE (harness->getEngine().snapshot().keyResultReady.load());
     int key = -1, mode = -1;
-    EXPECT_FALSE (harness->takeKeyResult (key, mode));
+    EXPECT_FALSE (harness->getEngine().takeKeyResult (key, mode));
     EXPECT_EQ (key, -1);
     EXPECT_EQ (mode, -1);
 }
@@ -186,14 +186,14 @@ TEST (KeyLearning, SilenceEndsListeningWithoutAResult)
 TEST (KeyLearning, RestartingWhileListeningStartsAnEmptyHistogram)
 {
     ProcessorHarness harness;
-    harness->startKeyLearn();
+    harness->getEngine().startKeyLearn();
     harness.process (copies (sungNotes ({ 67.0f }, 3.0), 2)); // G, would give G major
 
-    harness->startKeyLearn();
+    harness->getEngine().startKeyLearn();
     harness.process (copies (sungNotes ({ 62.0f }, 5.1), 2)); // D only
 
     int key = -1, mode = -1;
-    ASSERT_TRUE (harness->takeKeyResult (key, mode));
+    ASSERT_TRUE (harness->getEngine().takeKeyResult (key, mode));
     EXPECT_EQ (key, d);
     EXPECT_EQ (mode, majorMode);
 }
@@ -202,7 +202,7 @@ TEST (KeyLearning, NothingHappensWithoutStarting)
 {
     ProcessorHarness harness;
     harness.process (copies (sungNotes ({ 60.0f }, 5.5), 2));
-    EXPECT_FALSE (harness->keyLearnActive.load());
+    EXPECT_FALSE (harness->getEngine().snapshot().keyLearnActive.load());
     int key = -1, mode = -1;
-    EXPECT_FALSE (harness->takeKeyResult (key, mode));
+    EXPECT_FALSE (harness->getEngine().takeKeyResult (key, mode));
 }

@@ -13,7 +13,6 @@
 namespace
 {
 constexpr double fs48k = 48000.0;
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr int modeOff = 0, modeRobot = 1, modeRing = 2, modeComb = 3;
 constexpr float combFeedback = 0.82f;
 constexpr float combOutputGain = 0.45f;
@@ -185,7 +184,7 @@ TEST (RingModulator, PhaseAdvancesOnlyWhileRingIsSelected)
         if (n < settled)
             continue;
 
-        const float expected = ringOn ? level * (float) std::sin (twoPi * phase) : level;
+        const float expected = ringOn ? level * (float) std::sin (juce::MathConstants<double>::twoPi * phase) : level;
         ASSERT_NEAR (out[(size_t) n], expected, 1e-5f) << "sample " << n << (ringOn ? " ring" : " off");
         ++checked;
     }

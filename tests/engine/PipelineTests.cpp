@@ -39,7 +39,7 @@ int heldNoteAfter (const std::vector<juce::MidiMessage>& events)
                          for (const auto& e : events)
                              midi.addEvent (e, 0);
                      });
-    return harness->heldMidiNote.load();
+    return harness->getEngine().snapshot().heldNote.load();
 }
 
 juce::MidiMessage on (int note, int channel = 1) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100); }
@@ -94,11 +94,11 @@ TEST (MidiNoteStack, PersistsAcrossBlocksAndClearsOnPrepare)
                          if (start == 512)
                              midi.addEvent (on (69), 3);
                      });
-    EXPECT_EQ (harness->heldMidiNote.load(), 69);
+    EXPECT_EQ (harness->getEngine().snapshot().heldNote.load(), 69);
 
     harness->prepareToPlay (48000.0, 512);
     harness.process (copies (std::vector<float> (64, 0.0f), 2));
-    EXPECT_EQ (harness->heldMidiNote.load(), -1);
+    EXPECT_EQ (harness->getEngine().snapshot().heldNote.load(), -1);
 }
 
 TEST (OutputStage, BypassGivesTheInputDelayedByTheReportedLatency)
@@ -246,15 +246,15 @@ TEST (ScopeStream, CarriesTheMonoOutputAndDropsWhatDoesNotFit)
     const auto out = harness.process ({ left, right }, ProcessorHarness::fixedBlocks (300));
 
     std::vector<float> scope (VocalynxProcessor::scopeCapacity);
-    const int count = harness->readScope (scope.data(), (int) scope.size());
+    const int count = harness->getEngine().readScope (scope.data(), (int) scope.size());
     ASSERT_EQ (count, (int) left.size());
     for (int n = 0; n < count; ++n)
         ASSERT_FLOAT_EQ (scope[(size_t) n], 0.5f * (out[0][(size_t) n] + out[1][(size_t) n])) << n;
 
     const auto longInput = voiceAt (48000.0, 1.0);
     harness.process (copies (longInput, 2));
-    EXPECT_EQ (harness->readScope (scope.data(), (int) scope.size()), VocalynxProcessor::scopeCapacity - 1);
-    EXPECT_EQ (harness->readScope (scope.data(), (int) scope.size()), 0);
+    EXPECT_EQ (harness->getEngine().readScope (scope.data(), (int) scope.size()), VocalynxProcessor::scopeCapacity - 1);
+    EXPECT_EQ (harness->getEngine().readScope (scope.data(), (int) scope.size()), 0);
 }
 
 TEST (EmptyBlock, RunsTheMidiPassAndWritesNoScope)
@@ -265,7 +265,7 @@ TEST (EmptyBlock, RunsTheMidiPassAndWritesNoScope)
     midi.addEvent (on (72), 0);
     harness->processBlock (empty, midi);
 
-    EXPECT_EQ (harness->heldMidiNote.load(), 72);
+    EXPECT_EQ (harness->getEngine().snapshot().heldNote.load(), 72);
     float scope[8];
-    EXPECT_EQ (harness->readScope (scope, 8), 0);
+    EXPECT_EQ (harness->getEngine().readScope (scope, 8), 0);
 }

@@ -16,7 +16,6 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 struct VoiceType
 {
@@ -440,7 +439,7 @@ TEST (PitchDetector, SilenceNoiseAndConstantInputAreUnvoiced)
 
     // Breath is noise with most of its energy low in the spectrum.
     std::vector<float> breath (whiteNoise.size());
-    const float smoothing = (float) std::exp (-twoPi * 800.0 / 48000.0);
+    const float smoothing = (float) std::exp (-juce::MathConstants<double>::twoPi * 800.0 / 48000.0);
     float state = 0.0f;
     for (std::size_t n = 0; n < breath.size(); ++n)
         breath[n] = state = whiteNoise[n] + smoothing * state;

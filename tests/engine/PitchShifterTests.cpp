@@ -18,7 +18,6 @@ using shifterdrive::shifted;
 namespace
 {
 constexpr double fs48k = 48000.0;
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 std::vector<double> marksFor (const std::vector<float>& input, double sampleRate, float period, bool voiced)
 {

@@ -50,12 +50,12 @@ TEST (ProcessorReset, AfterResetABounceIsBitIdenticalToAFreshOne)
         if (start == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
     });
-    used->startKeyLearn();
+    used->getEngine().startKeyLearn();
     used->reset();
 
-    EXPECT_FALSE (used->keyLearnActive.load()) << "key learning is cancelled";
+    EXPECT_FALSE (used->getEngine().snapshot().keyLearnActive.load()) << "key learning is cancelled";
     const auto fromUsed = used.process (copies (bounce, 2), ProcessorHarness::fixedBlocks (333));
-    EXPECT_EQ (used->heldMidiNote.load(), -1) << "held notes are released";
+    EXPECT_EQ (used->getEngine().snapshot().heldNote.load(), -1) << "held notes are released";
     const auto fromFresh = fresh.process (copies (bounce, 2), ProcessorHarness::fixedBlocks (333));
 
     ASSERT_EQ (fromUsed.size(), fromFresh.size());

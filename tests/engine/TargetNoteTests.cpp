@@ -260,7 +260,7 @@ TEST (TargetChoice, MidiFollowTakesTheHeldPitchClassInTheNearestOctave)
                                  midi.addEvent (juce::MidiMessage::noteOn (1, c.heldNote, (juce::uint8) 100), 0);
                          });
 
-        EXPECT_TRUE (harness->isVoiced.load()) << c.name;
-        EXPECT_EQ (harness->targetNote.load(), c.expectedTarget) << c.name;
+        EXPECT_TRUE (harness->getEngine().snapshot().voiced.load()) << c.name;
+        EXPECT_EQ (harness->getEngine().snapshot().targetNote.load(), c.expectedTarget) << c.name;
     }
 }

@@ -148,3 +148,52 @@ TEST (HostedPlugin, BypassPassesTheInputDelayedByTheLatency)
     }
     EXPECT_GT (energy, 100.0);
 }
+
+namespace
+{
+std::vector<float> tone (float amplitude, double hz, int length)
+{
+    std::vector<float> signal ((size_t) length);
+    for (int n = 0; n < length; ++n)
+        signal[(size_t) n] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * n / 48000.0);
+    return signal;
+}
+
+// The left output of the mono input fed to both channels, in blocks of 512.
+std::vector<float> render (juce::AudioPluginInstance& instance, const std::vector<float>& input)
+{
+    std::vector<float> output (input.size());
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start < input.size(); start += 512)
+    {
+        const int n = (int) std::min ((size_t) 512, input.size() - start);
+        buffer.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, input.data() + start, n);
+        instance.processBlock (buffer, midi);
+        std::copy_n (buffer.getReadPointer (0), n, output.data() + start);
+    }
+    return output;
+}
+} // namespace
+
+// A host that stops and restarts processing, as after a locate (the
+// framework's host calls setProcessing (false), deactivates, activates and
+// calls setProcessing (true)), hears nothing of the loud tone before the stop
+// in the quiet one after it: the output is a fresh instance's, sample for sample.
+TEST (HostedPlugin, StopAndRestartLeaveNoTraceOfTheSignalBefore)
+{
+    auto used = HostedPlugin::load (48000.0, 512);
+    auto fresh = HostedPlugin::load (48000.0, 512);
+    ASSERT_NE (used, nullptr);
+    ASSERT_NE (fresh, nullptr);
+    used->prepareToPlay (48000.0, 512);
+    fresh->prepareToPlay (48000.0, 512);
+
+    render (*used, tone (0.7f, 331.7, 48000));
+    used->reset();
+
+    const auto quiet = tone (0.01f, 207.3, 24000);
+    EXPECT_EQ (render (*used, quiet), render (*fresh, quiet));
+}

@@ -161,6 +161,12 @@ Instance::~Instance()
     lilv_instance_free (lilvInstance);
 }
 
+void Instance::restart()
+{
+    lilv_instance_deactivate (lilvInstance);
+    lilv_instance_activate (lilvInstance);
+}
+
 void Instance::connectPorts()
 {
     auto* world = bundle.world();

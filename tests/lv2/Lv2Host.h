@@ -85,6 +85,10 @@ public:
     void askForValues (const std::optional<std::string>& parameterUri = std::nullopt);
     void sendMidi (std::array<uint8_t, 3> message, uint32_t frame = 0);
 
+    // What a host does when it stops and restarts the plug-in: deactivate,
+    // then activate again.
+    void restart();
+
     // The host's bypass switch: the port with the lv2:enabled designation.
     void setEnabled (bool enabled);
 

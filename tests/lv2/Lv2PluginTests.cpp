@@ -631,3 +631,27 @@ TEST_F (Lv2Plugin, StateStringsClaimingImpossibleByteCountsChangeNothing)
         EXPECT_NEAR (*restored, 37.0f, 1e-3f);
     }
 }
+
+// A host that stops the plug-in and starts it again (deactivate, activate)
+// hears nothing of the loud voice before the stop in the quiet one after it:
+// the output is a fresh instance's, sample for sample.
+TEST_F (Lv2Plugin, DeactivatingAndActivatingLeavesNoTraceOfTheSignalBefore)
+{
+    auto used = instantiate();
+    auto fresh = instantiate();
+    ASSERT_NE (used, nullptr);
+    ASSERT_NE (fresh, nullptr);
+
+    auto loud = sungStyle();
+    loud.rms = 0.5f;
+    used->process (voice::steadyVoice (voice::midiToHz (62.3f), 1.0, loud), blockSize);
+    used->restart();
+
+    auto quiet = sungStyle();
+    quiet.rms = 0.01f;
+    const auto after = voice::steadyVoice (voice::midiToHz (57.4f), 0.5, quiet);
+    const auto fromUsed = used->process (after, blockSize);
+    const auto fromFresh = fresh->process (after, blockSize);
+    EXPECT_EQ (fromUsed[0], fromFresh[0]);
+    EXPECT_EQ (fromUsed[1], fromFresh[1]);
+}

@@ -196,7 +196,7 @@ public:
     // the audio even when its one restart comes as late as it can.
     void startBeforeAudio()
     {
-        processor.startKeyLearn();
+        processor.getEngine().startKeyLearn();
         juce::MessageManager::callAsync ([this] { step(); });
     }
 
@@ -232,14 +232,14 @@ private:
         readScope();
 
         int key = 0, mode = 0;
-        if (processor.takeKeyResult (key, mode))
+        if (processor.getEngine().takeKeyResult (key, mode))
             ++keyResultsTaken;
 
         // Runs are left to finish, except one that is restarted while it
         // listens, which the audio thread must tolerate.
         const bool restartNow = ! restarted && sessions.load() == restartAtSession;
-        if (! processor.keyLearnActive.load() || restartNow)
-            processor.startKeyLearn();
+        if (! processor.getEngine().snapshot().keyLearnActive.load() || restartNow)
+            processor.getEngine().startKeyLearn();
         restarted = restarted || restartNow;
 
         processor.toggleAB();
@@ -273,7 +273,7 @@ private:
 
     void noteEndOfLearning()
     {
-        const bool listening = processor.keyLearnActive.load();
+        const bool listening = processor.getEngine().snapshot().keyLearnActive.load();
         if (wasListening && ! listening)
             ++learningRunsEnded;
         wasListening = listening;
@@ -281,13 +281,13 @@ private:
 
     void clickLearnUnlessListening (EditorProbe& probe)
     {
-        if (! processor.keyLearnActive.load())
+        if (! processor.getEngine().snapshot().keyLearnActive.load())
             probe.learnButton().triggerClick();
     }
 
     void readScope()
     {
-        const int count = processor.readScope (scratch.data(), scopeReadSize);
+        const int count = processor.getEngine().readScope (scratch.data(), scopeReadSize);
         for (int i = 0; i < count; ++i)
             if (! std::isfinite (scratch[(std::size_t) i]))
                 ++nonFiniteScopeSamples;

@@ -1,5 +1,7 @@
 #include "HardVoiceTakes.h"
 
+#include <juce_core/juce_core.h>
+
 #include <engine/Biquad.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@ namespace hardtakes
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr float voiceRms = 0.1f;
 constexpr float noteBreath = 0.02f;
 constexpr float breathLeadLevel = 1.0f / 3.0f;
@@ -89,7 +90,7 @@ std::vector<float> leadNoise (Lead lead, std::size_t length, float rms, double s
 
 float raisedCosine (double position) // 0 at 0, 1 at 1
 {
-    return (float) (0.5 - 0.5 * std::cos (0.5 * twoPi * std::clamp (position, 0.0, 1.0)));
+    return (float) (0.5 - 0.5 * std::cos (0.5 * juce::MathConstants<double>::twoPi * std::clamp (position, 0.0, 1.0)));
 }
 
 // Fades the first and last samples of a stretch in and out.
@@ -164,12 +165,12 @@ IrregularCycles irregularCycles (const std::vector<double>& contourHz, const Irr
     while (cycleStart < contourHz.size())
     {
         std::size_t end = cycleStart;
-        while (end < contourHz.size() && (end == cycleStart || phase < twoPi))
+        while (end < contourHz.size() && (end == cycleStart || phase < juce::MathConstants<double>::twoPi))
         {
             cycles.track[end++] = (float) cycleHz;
-            phase += twoPi * cycleHz / sampleRate;
+            phase += juce::MathConstants<double>::twoPi * cycleHz / sampleRate;
         }
-        phase -= twoPi;
+        phase -= juce::MathConstants<double>::twoPi;
 
         const double endGain = 1.0 + irregularity.shimmer * gaussian (random);
         for (std::size_t n = cycleStart; n < end; ++n)
@@ -238,7 +239,7 @@ std::vector<float> harmonicSum (const voice::Track& track, Amplitude amplitude, 
 
         out[n] = (float) sum;
         power += sum * sum;
-        phase = std::fmod (phase + twoPi * track[n] / sampleRate, twoPi);
+        phase = std::fmod (phase + juce::MathConstants<double>::twoPi * track[n] / sampleRate, juce::MathConstants<double>::twoPi);
     }
 
     const auto gain = power > 0.0 ? (float) (rms / std::sqrt (power / (double) out.size())) : 0.0f;

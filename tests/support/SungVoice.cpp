@@ -1,5 +1,7 @@
 #include "SungVoice.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <random>
 
@@ -7,7 +9,6 @@ namespace voice
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double driftHz[] = { 0.37, 0.83 };
 } // namespace
 
@@ -40,7 +41,7 @@ Track withDrift (const Track& track, double sampleRate, double cents)
     for (size_t n = 0; n < out.size(); ++n)
     {
         const double t = (double) n / sampleRate;
-        const double wander = 0.5 * cents * (std::sin (twoPi * driftHz[0] * t) + std::sin (twoPi * driftHz[1] * t + 1.3));
+        const double wander = 0.5 * cents * (std::sin (juce::MathConstants<double>::twoPi * driftHz[0] * t) + std::sin (juce::MathConstants<double>::twoPi * driftHz[1] * t + 1.3));
         out[n] = (float) (out[n] * std::exp2 (wander / 1200.0));
     }
     return out;

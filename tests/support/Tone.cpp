@@ -1,19 +1,20 @@
 #include "Tone.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 namespace tone
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 } // namespace
 
 std::vector<float> sine (Frequency frequency, Peak peak, Length length, SampleRate sampleRate)
 {
     std::vector<float> samples ((size_t) length.value);
     for (size_t n = 0; n < samples.size(); ++n)
-        samples[n] = peak.value * (float) std::sin (twoPi * frequency.hz * (double) n / sampleRate.value);
+        samples[n] = peak.value * (float) std::sin (juce::MathConstants<double>::twoPi * frequency.hz * (double) n / sampleRate.value);
     return samples;
 }
 

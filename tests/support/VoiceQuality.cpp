@@ -1,5 +1,7 @@
 #include "VoiceQuality.h"
 
+#include <juce_core/juce_core.h>
+
 #include "SignalAnalysis.h"
 
 #include <algorithm>
@@ -12,8 +14,6 @@ namespace quality
 {
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
-constexpr double twoPi = 2.0 * pi;
 
 // Band-limited reconstruction: 32 taps of a Kaiser-windowed sinc, tabulated
 // at 512 phases and interpolated linearly between them.
@@ -38,7 +38,7 @@ double windowedSinc (double u)
     const double edge = u / sincHalfTaps;
     if (std::abs (edge) >= 1.0)
         return 0.0;
-    const double sinc = std::abs (u) < 1e-12 ? 1.0 : std::sin (pi * u) / (pi * u);
+    const double sinc = std::abs (u) < 1e-12 ? 1.0 : std::sin (juce::MathConstants<double>::pi * u) / (juce::MathConstants<double>::pi * u);
     return sinc * besselI0 (kaiserBeta * std::sqrt (1.0 - edge * edge)) / besselI0 (kaiserBeta);
 }
 
@@ -167,13 +167,13 @@ std::vector<double> framePower (const std::vector<float>& x, std::size_t start, 
 
 double blackmanHarris (std::size_t i, std::size_t n)
 {
-    const double t = twoPi * ((double) i + 0.5) / (double) n;
+    const double t = juce::MathConstants<double>::twoPi * ((double) i + 0.5) / (double) n;
     return 0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2.0 * t) - 0.01168 * std::cos (3.0 * t);
 }
 
 double hann (std::size_t i, std::size_t n)
 {
-    return 0.5 - 0.5 * std::cos (twoPi * ((double) i + 0.5) / (double) n);
+    return 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * ((double) i + 0.5) / (double) n);
 }
 
 constexpr std::size_t hnrFrame = 8192;

@@ -1,0 +1,2 @@
+// Compiles with the engine's view of the framework: the engine needs nothing more.
+#include <engine/VoiceEngine.h>
