@@ -89,14 +89,6 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
-    // The published pitch values under their own names, for the offline renderer.
-    const std::atomic<float>& detectedHz = engine.snapshot().detectedHz;
-    const std::atomic<float>& detectedNote = engine.snapshot().detectedNote;
-    const std::atomic<float>& correctedNote = engine.snapshot().correctedNote;
-    const std::atomic<float>& targetNote = engine.snapshot().targetNote;
-    const std::atomic<bool>& isVoiced = engine.snapshot().voiced;
-    const std::atomic<bool>& isInTune = engine.snapshot().inTune;
-
 private:
     int decodeNotes (const juce::MidiBuffer& midi) noexcept;
     void announceParametersToWrapper();

@@ -157,12 +157,13 @@ PitchFrame OfflineHost::snapshotAt (juce::int64 describedSample) const
 {
     PitchFrame frame;
     frame.seconds = (double) describedSample / sampleRate;
-    frame.detectedHz = processor.detectedHz.load();
-    frame.detectedNote = processor.detectedNote.load();
-    frame.correctedNote = processor.correctedNote.load();
-    frame.targetNote = processor.targetNote.load();
-    frame.voiced = processor.isVoiced.load();
-    frame.inTune = processor.isInTune.load();
+    const auto& published = processor.getEngine().snapshot();
+    frame.detectedHz = published.detectedHz.load();
+    frame.detectedNote = published.detectedNote.load();
+    frame.correctedNote = published.correctedNote.load();
+    frame.targetNote = published.targetNote.load();
+    frame.voiced = published.voiced.load();
+    frame.inTune = published.inTune.load();
     return frame;
 }
 } // namespace render
