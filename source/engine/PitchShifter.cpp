@@ -221,6 +221,7 @@ void PitchShifter::prepare (double newSampleRate)
     {
         voice.nextCentre = 0.0;
         voice.activeMask = 0;
+        voice.lengthPeriod = 0.0f;
         voice.delayOffset = 0.0;
         voice.epochOffset = 0.0;
         designBiquad (voice.highBand, Biquad::Kind::highPass, newSampleRate, highBandHz, butterworthQ);
@@ -510,9 +511,15 @@ double PitchShifter::shiftedCentre (ShifterVoice& voice, double dueInstant, doub
     return markAt (nearest) + epochOffset;
 }
 
-double PitchShifter::grainLength (float rate) const noexcept
+double PitchShifter::grainLength (ShifterVoice& voice, float rate) const noexcept
 {
-    return std::clamp (2.0 * (double) period / (double) rate, (double) shortestGrain, (double) longestGrainPeriods * maxPeriod);
+    if (! sameBits (period, voice.lengthPeriod) || ! sameBits (rate, voice.lengthRate))
+    {
+        voice.lengthPeriod = period;
+        voice.lengthRate = rate;
+        voice.length = std::clamp (2.0 * (double) period / (double) rate, (double) shortestGrain, (double) longestGrainPeriods * maxPeriod);
+    }
+    return voice.length;
 }
 
 void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept
@@ -629,7 +636,7 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
         rate = 1.0f;
     }
 
-    const double length = grainLength (rate);
+    const double length = grainLength (voice, rate);
     voice.nextCentre -= 1.0;
     if (voice.nextCentre <= 0.5 * length)
         startGrain (voice, pitchRatio, rate, length);

@@ -69,6 +69,12 @@ private:
         uint32_t activeMask = 0; // bit i set while grains[i] plays
         double nextCentre = 0.0; // output samples until the next grain's centre
 
+        // The grain length for the period and rate it was worked out from:
+        // the period moves at control updates and the rate only while the
+        // formant ramp moves, so the division is not taken every sample.
+        double length = 0.0;
+        float lengthPeriod = 0.0f, lengthRate = 0.0f;
+
         // Where the last grain was cut: its centre less the input instant it
         // stood for (0 is the input at the latency), and less the mark it
         // followed (0 is on the epoch). Both move a little per grain, so that
@@ -109,7 +115,7 @@ private:
     double markAt (int64_t index) const noexcept { return marks[(std::size_t) (index % markHistory)]; }
     double identityCentre (ShifterVoice& voice, double dueInstant, double latestCentre) const noexcept;
     double shiftedCentre (ShifterVoice& voice, double dueInstant, double latestCentre, double spacing) const noexcept;
-    double grainLength (float rate) const noexcept;
+    double grainLength (ShifterVoice& voice, float rate) const noexcept;
     void startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept;
     float readInput (uint64_t position) const noexcept;
     void noteSplice (ShifterVoice& voice, int slot) const noexcept;
