@@ -83,6 +83,11 @@ private:
         double delayOffset = 0.0;
         double epochOffset = 0.0;
 
+        // The input position the last grain was centred on, and whether it
+        // was cut on a voiced stretch: the cycle a shifting grain continues.
+        double lastCentre = 0.0;
+        bool lastCentreVoiced = false;
+
         // The voice's highs, lifted where overlapping grains add them in
         // power rather than in amplitude.
         Biquad highBand;
@@ -115,6 +120,7 @@ private:
     double markAt (int64_t index) const noexcept { return marks[(std::size_t) (index % markHistory)]; }
     double identityCentre (ShifterVoice& voice, double dueInstant, double latestCentre) const noexcept;
     double shiftedCentre (ShifterVoice& voice, double dueInstant, double latestCentre, double spacing) const noexcept;
+    double splicedCentre (const ShifterVoice& voice, double candidate, double latestCentre) const noexcept;
     double grainLength (ShifterVoice& voice, float rate) const noexcept;
     void startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept;
     float readInput (uint64_t position) const noexcept;
