@@ -174,9 +174,39 @@ constexpr double hannPowerShare = 0.75;
 constexpr double liftFollowSeconds = 0.005;
 constexpr float negligibleLift = 1e-4f;
 
+// The splice match prefers the centre the marks chose: a lag at the edge of
+// its reach must match better than that one by this share of the energy of
+// the period compared, nearer lags by proportionally less (in the square of
+// their distance).
+constexpr float splicePreference = 0.25f;
+// The splice match moves the centre by this much less than it found: on a
+// steady voice the marks already sit on the epochs, and the parabola's own
+// error would only add jitter.
+constexpr double spliceIgnoredSamples = 0.5;
+
 // Two grains whose reads lie closer than this many samples read the same
 // input (the untouched voice, whose read positions differ by rounding alone).
 constexpr double sameReadSamples = 1.0 / 64.0;
+
+// The sum of squared differences of two runs of samples, kept in four
+// running sums so that the additions overlap.
+float squaredDifference (const float* a, const float* b, int64_t count) noexcept
+{
+    float sums[4] {};
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const float d = a[i + k] - b[i + k];
+            sums[k] += d * d;
+        }
+    for (; i < count; ++i)
+    {
+        const float d = a[i] - b[i];
+        sums[0] += d * d;
+    }
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
 
 int firstFreeSlot (uint32_t activeMask, int slots) noexcept
 {
@@ -221,8 +251,11 @@ void PitchShifter::prepare (double newSampleRate)
     {
         voice.nextCentre = 0.0;
         voice.activeMask = 0;
+        voice.lengthPeriod = 0.0f;
         voice.delayOffset = 0.0;
         voice.epochOffset = 0.0;
+        voice.lastCentre = 0.0;
+        voice.lastCentreVoiced = false;
         designBiquad (voice.highBand, Biquad::Kind::highPass, newSampleRate, highBandHz, butterworthQ);
         voice.highBand.reset();
         voice.lift = 0.0f;
@@ -325,24 +358,7 @@ double PitchShifter::voicedMarkNear (double predicted) const noexcept
     const auto expected = (int64_t) std::lround (predicted - lastMark);
 
     const float* earlier = inputRing.data() + ((end - cycle) & ringMask);
-    auto differenceAt = [&] (int64_t lag) {
-        // Four running sums, so that the additions overlap.
-        const float* later = earlier + lag;
-        float sums[4] {};
-        int64_t i = 0;
-        for (; i + 4 <= cycle; i += 4)
-            for (int k = 0; k < 4; ++k)
-            {
-                const float d = earlier[i + k] - later[i + k];
-                sums[k] += d * d;
-            }
-        for (; i < cycle; ++i)
-        {
-            const float d = earlier[i] - later[i];
-            sums[0] += d * d;
-        }
-        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
-    };
+    auto differenceAt = [&] (int64_t lag) { return squaredDifference (earlier, earlier + lag, cycle); };
 
     // Downhill from the expected lag, one lag at a time: the match mostly
     // sits within a sample of it, and where the period moves faster than the
@@ -507,12 +523,88 @@ double PitchShifter::shiftedCentre (ShifterVoice& voice, double dueInstant, doub
     }
 
     voice.epochOffset = epochOffset;
-    return markAt (nearest) + epochOffset;
+    return splicedCentre (voice, markAt (nearest) + epochOffset, latestCentre);
 }
 
-double PitchShifter::grainLength (float rate) const noexcept
+// Where the marks do not fit the voice's cycles (speech, creak, voices that
+// beat against each other) the cycle a grain is cut around need not look
+// like the one the grain before it played, and the overlap of the two is
+// heard as a rough, noisy frame. The centre is moved, within a quarter
+// period, to where a period of input around it best matches the period
+// around the last grain's centre, with a preference for staying where the
+// marks put it. The offset is the grain's own and is not carried on: the
+// next grain is judged against its own marks again, so whatever a burst of
+// damaged input did to one grain is gone by the next.
+double PitchShifter::splicedCentre (const ShifterVoice& voice, double candidate, double latestCentre) const noexcept
 {
-    return std::clamp (2.0 * (double) period / (double) rate, (double) shortestGrain, (double) longestGrainPeriods * maxPeriod);
+    if (! voice.lastCentreVoiced || ! lastMarkVoiced)
+        return candidate;
+
+    const int64_t span = markSpacing;
+    const int64_t half = span / 2;
+    const int64_t reach = searchHalfWidth();
+    const auto previous = (int64_t) std::lround (voice.lastCentre);
+    const double markedLag = candidate - voice.lastCentre;
+    const auto expected = (int64_t) std::lround (markedLag);
+    const auto newest = writeCount - 1;
+    const int64_t latestLag = std::min ((int64_t) std::floor (latestCentre) - previous, newest - peakRefinementReach - (span - half) - previous);
+    if (expected - reach > latestLag || expected < 0)
+        return candidate;
+
+    const float* earlier = inputRing.data() + ((previous - half) & ringMask);
+    float energy = 0.0f;
+    for (int64_t i = 0; i < span; ++i)
+        energy += earlier[i] * earlier[i];
+    if (! (energy > 0.0f))
+        return candidate;
+
+    const float penalty = splicePreference * energy / (float) (reach * reach);
+    auto scoreAt = [&] (int64_t lag) {
+        const float* later = inputRing.data() + ((previous + lag - half) & ringMask);
+        const auto away = (float) ((double) lag - markedLag);
+        return squaredDifference (earlier, later, span) + penalty * away * away;
+    };
+
+    const int64_t lowestLag = std::max ((int64_t) 0, expected - reach);
+    const int64_t highestLag = std::min (latestLag, expected + reach);
+    int64_t lag = std::clamp (expected, lowestLag, highestLag);
+    float least = scoreAt (lag);
+    float below = lag > lowestLag ? scoreAt (lag - 1) : std::numeric_limits<float>::infinity();
+    float above = lag < highestLag ? scoreAt (lag + 1) : std::numeric_limits<float>::infinity();
+    const int64_t direction = below < least ? -1 : 1;
+
+    while ((direction < 0 ? below : above) < least)
+    {
+        lag += direction;
+        if (direction < 0)
+        {
+            above = least;
+            least = below;
+            below = lag > lowestLag ? scoreAt (lag - 1) : std::numeric_limits<float>::infinity();
+        }
+        else
+        {
+            below = least;
+            least = above;
+            above = lag < highestLag ? scoreAt (lag + 1) : std::numeric_limits<float>::infinity();
+        }
+    }
+
+    const double refined = std::isfinite (below) && std::isfinite (above) ? vertexOffset (-(double) below, -(double) least, -(double) above) : 0.0;
+    const double moved = voice.lastCentre + (double) lag + refined - candidate;
+    const double kept = std::clamp (moved, -spliceIgnoredSamples, spliceIgnoredSamples);
+    return std::min (candidate + moved - kept, latestCentre);
+}
+
+double PitchShifter::grainLength (ShifterVoice& voice, float rate) const noexcept
+{
+    if (! sameBits (period, voice.lengthPeriod) || ! sameBits (rate, voice.lengthRate))
+    {
+        voice.lengthPeriod = period;
+        voice.lengthRate = rate;
+        voice.length = std::clamp (2.0 * (double) period / (double) rate, (double) shortestGrain, (double) longestGrainPeriods * maxPeriod);
+    }
+    return voice.length;
 }
 
 void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept
@@ -543,6 +635,8 @@ void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float rate
         const double centre = shiftsNothing (spacingRatio) ? identityCentre (voice, dueInstant, latestCentre)
                                                            : shiftedCentre (voice, dueInstant, latestCentre, grainPeriod / (double) spacingRatio);
         voice.delayOffset = centre - dueInstant;
+        voice.lastCentre = centre;
+        voice.lastCentreVoiced = voiced;
 
         const double firstRead = centre - grainPeriod + (double) rate * phase;
         const auto ringLength = (double) (ringMask + 1);
@@ -629,7 +723,7 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
         rate = 1.0f;
     }
 
-    const double length = grainLength (rate);
+    const double length = grainLength (voice, rate);
     voice.nextCentre -= 1.0;
     if (voice.nextCentre <= 0.5 * length)
         startGrain (voice, pitchRatio, rate, length);

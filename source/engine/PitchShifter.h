@@ -71,6 +71,12 @@ private:
         uint32_t activeMask = 0; // bit i set while grains[i] plays
         double nextCentre = 0.0; // output samples until the next grain's centre
 
+        // The grain length for the period and rate it was worked out from:
+        // the period moves at control updates and the rate only while the
+        // formant ramp moves, so the division is not taken every sample.
+        double length = 0.0;
+        float lengthPeriod = 0.0f, lengthRate = 0.0f;
+
         // Where the last grain was cut: its centre less the input instant it
         // stood for (0 is the input at the latency), and less the mark it
         // followed (0 is on the epoch). Both move a little per grain, so that
@@ -78,6 +84,11 @@ private:
         // grains instead of jumping.
         double delayOffset = 0.0;
         double epochOffset = 0.0;
+
+        // The input position the last grain was centred on, and whether it
+        // was cut on a voiced stretch: the cycle a shifting grain continues.
+        double lastCentre = 0.0;
+        bool lastCentreVoiced = false;
 
         // The voice's highs, lifted where overlapping grains add them in
         // power rather than in amplitude.
@@ -111,7 +122,8 @@ private:
     double markAt (int64_t index) const noexcept { return marks[(std::size_t) (index % markHistory)]; }
     double identityCentre (ShifterVoice& voice, double dueInstant, double latestCentre) const noexcept;
     double shiftedCentre (ShifterVoice& voice, double dueInstant, double latestCentre, double spacing) const noexcept;
-    double grainLength (float rate) const noexcept;
+    double splicedCentre (const ShifterVoice& voice, double candidate, double latestCentre) const noexcept;
+    double grainLength (ShifterVoice& voice, float rate) const noexcept;
     void startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept;
     float readInput (uint64_t position) const noexcept;
     void noteSplice (ShifterVoice& voice, int slot) const noexcept;

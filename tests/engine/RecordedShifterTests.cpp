@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 // Recorded sung voices through Hard Tune in C major, beside x42 fat1 in the
-// same run: the corrected voice keeps its top end.
+// same run: the corrected voice keeps its top end, its level across legato
+// steps, and few noisy frames on a choir.
 namespace
 {
 constexpr double rate = 48000.0;
@@ -45,5 +47,42 @@ TEST (RecordedShifter, SungVoicesKeepTheirTopEndThroughHardTune)
         ASSERT_TRUE (std::isfinite (ours.band4to8Db) && std::isfinite (ours.band8to16Db)) << c.name << ": the take has a top end";
         EXPECT_NEAR (ours.band4to8Db, 0.0, bandTolerance) << c.name;
         EXPECT_NEAR (ours.band8to16Db, 0.0, bandTolerance) << c.name;
+    }
+}
+
+// A choir sample whose voices beat against each other: where the marks do
+// not fit its cycles, the grains are spliced where the waveform continues,
+// so hardly a frame comes out much noisier than the input.
+TEST (RecordedShifter, AChoirThroughHardTuneHasFewGrainGlitches)
+{
+    constexpr double mostGlitchesPerSecond = 0.3;
+    const auto take = recorded::heldNotes (recorded::SungVoice::choirAahs, { 36, 48, 50 }, 1.2, 0.3, rate);
+    SKIP_OR_FAIL_UNLESS_AVAILABLE (take);
+    const auto result = sidebyside::hardTune (take, { 55.0, 400.0 });
+    SKIP_OR_FAIL_UNLESS_AVAILABLE (result);
+
+    std::printf ("choir, low notes: %.2f grain glitches per voiced second (fat1 %.2f)\n", result.vocalynx.figures.glitchesPerSecond,
+                 result.fat1.figures.glitchesPerSecond);
+    EXPECT_LE (result.vocalynx.figures.glitchesPerSecond, mostGlitchesPerSecond);
+}
+
+// Restruck legato steps, where the old note's release overlaps the new
+// note's attack: no frame across a step falls more than 3 dB under the
+// input's level.
+TEST (RecordedShifter, RestruckLegatoStepsKeepTheirLevelThroughHardTune)
+{
+    constexpr double deepestLevelDipDb = -3.0;
+    const std::vector<recorded::Note> legato { { 57, 0.8 }, { 59, 0.8 }, { 60, 0.8 }, { 64, 0.8 }, { 67, 0.8 }, { 72, 0.8 } };
+    const auto take = recorded::sung (recorded::SungVoice::voiceOohs, legato, rate);
+    SKIP_OR_FAIL_UNLESS_AVAILABLE (take);
+    const auto result = sidebyside::hardTune (take, { 100.0, 800.0 });
+    SKIP_OR_FAIL_UNLESS_AVAILABLE (result);
+
+    ASSERT_EQ (result.vocalynx.steps.size(), legato.size() - 1);
+    for (const auto& step : result.vocalynx.steps)
+    {
+        const auto label = std::to_string (step.fromNote) + " to " + std::to_string (step.toNote);
+        std::printf ("%s: level dip %.2f dB, worst HNR drop %.1f dB\n", label.c_str(), step.levelDipDb, step.worstHnrDropDb);
+        EXPECT_GE (step.levelDipDb, deepestLevelDipDb) << label;
     }
 }
