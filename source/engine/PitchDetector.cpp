@@ -363,9 +363,13 @@ bool PitchDetector::halve (HalvingStage& stage, float& x) noexcept
     return true;
 }
 
-// False while a halving stage waits for the second sample of its pair.
+// False while a halving stage waits for the second sample of its pair, and
+// before the first prepare, when there is no storage to analyse.
 bool PitchDetector::reachedRefinementRate (float& x) noexcept
 {
+    if (halvings == notPrepared)
+        return false;
+
     for (int stage = 0; stage < halvings; ++stage)
         if (! halve (halvingStages[(size_t) stage], x))
             return false;
@@ -375,14 +379,11 @@ bool PitchDetector::reachedRefinementRate (float& x) noexcept
 
 void PitchDetector::push (float x) noexcept
 {
-    if (halvings > 0 && ! reachedRefinementRate (x))
+    // One test on the common rates, which need no halving.
+    if (halvings != 0 && ! reachedRefinementRate (x))
         return;
 
     const float y = lowpass2.process (lowpass1.process (x));
-
-    // Before the first prepare there is no storage to analyse.
-    if (ring.empty())
-        return;
 
     fineRing[(size_t) fineWriteIndex] = y;
     fineWriteIndex = nextRingIndex (fineWriteIndex, (int) fineRing.size());

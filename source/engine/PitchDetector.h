@@ -122,8 +122,9 @@ private:
     double detRate = 12000.0;
     int decim = 4;
     int decimCounter = 0; // refinement-rate samples since the last decimated one
-    int halvings = 0;
-    int finePerCoarse = 4; // refinement-rate samples per decimated one
+    static constexpr int notPrepared = -1;
+    int halvings = notPrepared; // halving stages on the way to the refinement rate
+    int finePerCoarse = 4;      // refinement-rate samples per decimated one
     std::array<HalvingStage, mostHalvings> halvingStages {};
 
     Biquad lowpass1, lowpass2;
