@@ -109,10 +109,10 @@ constexpr float fractionHintMargin = 0.3f;
 constexpr double samePeriodRatio = 1.06;
 constexpr double heldSubMultipleDepthRatio = 0.4;
 
-// How many lags of the refinement rate the refinement may walk, per decimated sample: the
-// period found at the decimated rate is within about one of them; the dip
-// that a strong harmonic makes may lie a few away from a true fraction of the
-// period, and multiplying the period multiplies that.
+// How many lags of the refinement rate the refinement may walk, per decimated
+// sample: the period found at the decimated rate is within about one of them;
+// the dip that a strong harmonic makes may lie a few away from a true
+// fraction of the period, and multiplying the period multiplies that.
 constexpr int refinementReach = 2;
 
 // A multiple's screening walks this many decimated lags per multiple of the
@@ -122,8 +122,8 @@ constexpr double multipleReach = 3.0;
 constexpr double multipleReachShare = 0.25;
 
 // Multiples of a period shorter than this many decimated samples are screened
-// at the refinement rate: the harmonics that shape so narrow a dip come near the
-// decimated signal's band edge, where its few samples per cycle leave the
+// at the refinement rate: the harmonics that shape so narrow a dip come near
+// the decimated signal's band edge, where its few samples per cycle leave the
 // depth of a dip to chance.
 constexpr double shortestScreenedPeriod = 24.0;
 
@@ -265,19 +265,6 @@ int decimationFor (double sampleRate) noexcept
     return std::max (1, (int) std::lround (sampleRate / analysisRate));
 }
 
-} // namespace
-
-int PitchDetector::halvingsFor (double sampleRate, int decimation) noexcept
-{
-    int halvings = 0;
-    while (halvings < mostHalvings && decimation % (2 << halvings) == 0 && sampleRate / (2 << halvings) >= lowestRefinementRate)
-        ++halvings;
-
-    return halvings;
-}
-
-namespace
-{
 int longestPeriodFor (double detectorRate) noexcept
 {
     return (int) std::ceil (detectorRate / lowestServedHz);
@@ -288,6 +275,15 @@ int longestLagFor (double detectorRate, float lowestHz) noexcept
     return std::min ((int) std::ceil (detectorRate / lowestHz), longestPeriodFor (detectorRate) + lagCapacityMargin - 1);
 }
 } // namespace
+
+int PitchDetector::halvingsFor (double sampleRate, int decimation) noexcept
+{
+    int halvings = 0;
+    while (halvings < mostHalvings && decimation % (2 << halvings) == 0 && sampleRate / (2 << halvings) >= lowestRefinementRate)
+        ++halvings;
+
+    return halvings;
+}
 
 double PitchDetector::resultDelayFor (double sampleRate, float lowestHz) noexcept
 {

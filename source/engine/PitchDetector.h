@@ -7,11 +7,10 @@
 
 // Finds the fundamental frequency of the mono voice with the YIN method on a
 // copy of it decimated to about 12 kHz, then refines the period on the
-// filtered signal at the refinement rate (the host rate, halved once or more
-// above 88.2 kHz so that it stays near 48 kHz). Fed every host sample; the
-// results change
-// only inside push, on an analysis hop (every 64 decimated samples). Nothing
-// allocates outside prepare.
+// filtered signal at the refinement rate: the host rate, halved toward 48 kHz
+// where the decimation divides evenly (96 and 192 kHz). Fed every host
+// sample; the results change only inside push, on an analysis hop (every 64
+// decimated samples). Nothing allocates outside prepare.
 //
 // Each analysis describes the middle of its window: the terms of the
 // difference function are centred in it whatever the lag. Besides the first
