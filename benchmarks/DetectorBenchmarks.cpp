@@ -33,10 +33,10 @@ constexpr std::array<VoiceTypeCase, 5> voiceTypes { {
     { "Instrument", 50.0f, 1400.0f, 82.41f },
 } };
 
-std::vector<float> voicedSecond (float hz)
+std::vector<float> voicedSecond (float hz, double sampleRate)
 {
     voice::Style style;
-    style.sampleRate = benchmarkRate;
+    style.sampleRate = sampleRate;
     style.vibratoHz = 5.5f;
     style.vibratoCents = 30.0f;
     style.breathLevel = 0.05f;
@@ -52,10 +52,11 @@ void reportRealTimeMultiple (benchmark::State& state, double audioSecondsPerIter
 void detectorOnOneSecondOfVoice (benchmark::State& state)
 {
     const auto& type = voiceTypes[(size_t) state.range (0)];
-    const auto audio = voicedSecond (type.sungHz);
+    const auto sampleRate = (double) state.range (1);
+    const auto audio = voicedSecond (type.sungHz, sampleRate);
 
     PitchDetector detector;
-    detector.prepare (benchmarkRate);
+    detector.prepare (sampleRate);
     detector.setVoiceRange (type.lowestHz, type.highestHz);
     detector.setSensitivity (0.6f);
     state.SetLabel (type.name);
@@ -80,14 +81,15 @@ void detectorOnOneSecondOfVoice (benchmark::State& state)
 void detectorOnOneSecondOfBreath (benchmark::State& state)
 {
     const auto& type = voiceTypes[(size_t) state.range (0)];
+    const auto sampleRate = (double) state.range (1);
 
     juce::Random random (7);
-    std::vector<float> audio ((size_t) (benchmarkRate * audioSeconds));
+    std::vector<float> audio ((size_t) (sampleRate * audioSeconds));
     for (auto& x : audio)
         x = 0.1f * (random.nextFloat() * 2.0f - 1.0f);
 
     PitchDetector detector;
-    detector.prepare (benchmarkRate);
+    detector.prepare (sampleRate);
     detector.setVoiceRange (type.lowestHz, type.highestHz);
     detector.setSensitivity (0.6f);
     state.SetLabel (type.name);
@@ -151,6 +153,13 @@ void correctionUpdate (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (detectorOnOneSecondOfVoice)->DenseRange (0, (int) voiceTypes.size() - 1)->Unit (benchmark::kMicrosecond);
-BENCHMARK (detectorOnOneSecondOfBreath)->DenseRange (0, (int) voiceTypes.size() - 1)->Unit (benchmark::kMicrosecond);
+// Every voice type at the common host rates: the analysis runs at rates of
+// its own, so its cost should hardly grow with the host's.
+void everyVoiceTypeAndRate (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgsProduct ({ benchmark::CreateDenseRange (0, (int) voiceTypes.size() - 1, 1), { 44100, 48000, 88200, 96000 } });
+}
+
+BENCHMARK (detectorOnOneSecondOfVoice)->Apply (everyVoiceTypeAndRate)->Unit (benchmark::kMicrosecond);
+BENCHMARK (detectorOnOneSecondOfBreath)->Apply (everyVoiceTypeAndRate)->Unit (benchmark::kMicrosecond);
 BENCHMARK (correctionUpdate)->Arg (0)->Arg (1);

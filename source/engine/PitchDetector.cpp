@@ -8,6 +8,13 @@
 namespace
 {
 constexpr double analysisRate = 12000.0;
+
+// The period is refined on the filtered voice at a rate of its own: the host
+// rate divided by the largest power of two that divides the decimation and
+// leaves at least this rate, so that its cost stops growing with the host
+// rate (96 kHz refines at 48 kHz) while a period still spans enough samples
+// for the precision a hard tune needs.
+constexpr double lowestRefinementRate = 44100.0;
 constexpr double antiAliasCutoffRatio = 0.42; // of the decimated rate
 constexpr double butterworthQFirst = 0.5412;  // the two sections together form a 4th-order Butterworth
 constexpr double butterworthQSecond = 1.3066;
@@ -39,7 +46,7 @@ constexpr float startingDipMargin = 0.25f; // above the threshold
 constexpr double startingCorrelation = 0.7;
 constexpr float keepingDipMargin = 0.35f;
 constexpr double keepingCorrelation = 0.5;
-constexpr int keepingReach = 4; // full-rate lags per decimated one the period may move between analyses
+constexpr int keepingReach = 4; // refinement lags per decimated one the period may move between analyses
 
 // One analysis that misses every test keeps a voice only where the signal
 // still resembles itself this well near the last period.
@@ -102,10 +109,10 @@ constexpr float fractionHintMargin = 0.3f;
 constexpr double samePeriodRatio = 1.06;
 constexpr double heldSubMultipleDepthRatio = 0.4;
 
-// How many full-rate lags the refinement may walk, per decimated sample: the
-// period found at the decimated rate is within about one of them; the dip
-// that a strong harmonic makes may lie a few away from a true fraction of the
-// period, and multiplying the period multiplies that.
+// How many lags of the refinement rate the refinement may walk, per decimated
+// sample: the period found at the decimated rate is within about one of them;
+// the dip that a strong harmonic makes may lie a few away from a true
+// fraction of the period, and multiplying the period multiplies that.
 constexpr int refinementReach = 2;
 
 // A multiple's screening walks this many decimated lags per multiple of the
@@ -115,8 +122,8 @@ constexpr double multipleReach = 3.0;
 constexpr double multipleReachShare = 0.25;
 
 // Multiples of a period shorter than this many decimated samples are screened
-// at the full rate: the harmonics that shape so narrow a dip come near the
-// decimated signal's band edge, where its few samples per cycle leave the
+// at the refinement rate: the harmonics that shape so narrow a dip come near
+// the decimated signal's band edge, where its few samples per cycle leave the
 // depth of a dip to chance.
 constexpr double shortestScreenedPeriod = 24.0;
 
@@ -269,6 +276,15 @@ int longestLagFor (double detectorRate, float lowestHz) noexcept
 }
 } // namespace
 
+int PitchDetector::halvingsFor (double sampleRate, int decimation) noexcept
+{
+    int halvings = 0;
+    while (halvings < mostHalvings && decimation % (2 << halvings) == 0 && sampleRate / (2 << halvings) >= lowestRefinementRate)
+        ++halvings;
+
+    return halvings;
+}
+
 double PitchDetector::resultDelayFor (double sampleRate, float lowestHz) noexcept
 {
     const int decimation = decimationFor (sampleRate);
@@ -281,9 +297,12 @@ void PitchDetector::prepare (double sampleRate)
     preparedRate = sampleRate;
     decim = decimationFor (sampleRate);
     detRate = sampleRate / decim;
+    halvings = halvingsFor (sampleRate, decim);
+    finePerCoarse = decim >> halvings;
+    halvingStages.fill (HalvingStage {});
 
-    designBiquad (lowpass1, Biquad::Kind::lowPass, sampleRate, antiAliasCutoffRatio * detRate, butterworthQFirst);
-    designBiquad (lowpass2, Biquad::Kind::lowPass, sampleRate, antiAliasCutoffRatio * detRate, butterworthQSecond);
+    designBiquad (lowpass1, Biquad::Kind::lowPass, fineRate(), antiAliasCutoffRatio * detRate, butterworthQFirst);
+    designBiquad (lowpass2, Biquad::Kind::lowPass, fineRate(), antiAliasCutoffRatio * detRate, butterworthQSecond);
     lowpass1.reset();
     lowpass2.reset();
 
@@ -292,9 +311,9 @@ void PitchDetector::prepare (double sampleRate)
     ring.assign ((size_t) longestPeriod + (size_t) ringMargin, 0.0f);
     frame.assign (ring.size(), 0.0f);
     cmndf.assign ((size_t) lagCap + 2, 1.0f);
-    fullRateRing.assign (ring.size() * (size_t) decim, 0.0f);
-    fullRateFrame.assign (fullRateRing.size(), 0.0f);
-    fullRateWriteIndex = 0;
+    fineRing.assign (ring.size() * (size_t) finePerCoarse, 0.0f);
+    fineFrame.assign (fineRing.size(), 0.0f);
+    fineWriteIndex = 0;
 
     setVoiceRange ((float) provisionalLowestHz, (float) provisionalHighestHz);
 
@@ -321,18 +340,52 @@ void PitchDetector::setSensitivity (float sensitivity) noexcept
     rmsThreshold = std::pow (10.0f, (gateDbAtZero + gateDbRange * s) / 20.0f);
 }
 
+// Two samples in, one out: the taps 1 3 3 1 put three zeros at the input's
+// Nyquist frequency, so what would fold onto the voice's band comes out at
+// least 47 dB down, while 5 kHz loses 0.35 dB at a 96 kHz input. The
+// low-pass at the halved rate then removes the rest above the voice.
+bool PitchDetector::halve (HalvingStage& stage, float& x) noexcept
+{
+    stage.odd = ! stage.odd;
+    if (stage.odd)
+    {
+        stage.pairFirst = x;
+        return false;
+    }
+
+    const float second = x;
+    x = 0.125f * (second + stage.previousFirst) + 0.375f * (stage.pairFirst + stage.previousSecond);
+    stage.previousFirst = stage.pairFirst;
+    stage.previousSecond = second;
+    return true;
+}
+
+// False while a halving stage waits for the second sample of its pair, and
+// before the first prepare, when there is no storage to analyse.
+bool PitchDetector::reachedRefinementRate (float& x) noexcept
+{
+    if (halvings == notPrepared)
+        return false;
+
+    for (int stage = 0; stage < halvings; ++stage)
+        if (! halve (halvingStages[(size_t) stage], x))
+            return false;
+
+    return true;
+}
+
 void PitchDetector::push (float x) noexcept
 {
-    const float y = lowpass2.process (lowpass1.process (x));
-
-    // Before the first prepare there is no storage to analyse.
-    if (ring.empty())
+    // One test on the common rates, which need no halving.
+    if (halvings != 0 && ! reachedRefinementRate (x))
         return;
 
-    fullRateRing[(size_t) fullRateWriteIndex] = y;
-    fullRateWriteIndex = nextRingIndex (fullRateWriteIndex, (int) fullRateRing.size());
+    const float y = lowpass2.process (lowpass1.process (x));
 
-    if (++decimCounter < decim)
+    fineRing[(size_t) fineWriteIndex] = y;
+    fineWriteIndex = nextRingIndex (fineWriteIndex, (int) fineRing.size());
+
+    if (++decimCounter < finePerCoarse)
         return;
 
     decimCounter = 0;
@@ -359,7 +412,7 @@ void PitchDetector::analyse() noexcept
     }
 
     startNormalisedDifference();
-    copyNewestFullRateWindow (windowLength * decim);
+    copyNewestFineWindow (windowLength * finePerCoarse);
 
     if (const int lag = firstLagBelowThreshold (yinThreshold); lag >= 0)
     {
@@ -399,8 +452,8 @@ void PitchDetector::bridgeOrRelease (const Dip& nearby) noexcept
 void PitchDetector::acceptClearDip (int lag) noexcept
 {
     confidence = std::clamp (1.0f - cmndf[(size_t) lag], 0.0f, 1.0f);
-    const double coarsePeriod = ((double) lag + coarseOffset (lag)) * decim;
-    acceptDip (octaveChecked (refinedDip (coarsePeriod, refinementReach * decim)));
+    const double coarsePeriod = ((double) lag + coarseOffset (lag)) * finePerCoarse;
+    acceptDip (octaveChecked (refinedDip (coarsePeriod, refinementReach * finePerCoarse)));
 }
 
 // The normalised difference punishes a change of level as much as a change of
@@ -414,12 +467,12 @@ bool PitchDetector::keepVoiceNearItsPeriod (Dip& nearby) noexcept
     if (! voiced)
         return false;
 
-    const auto dip = refinedDip (detRate * decim / f0, keepingReach * decim);
+    const auto dip = refinedDip (fineRate() / f0, keepingReach * finePerCoarse);
     nearby = dip;
     if (dip.lag <= 0.0 || dip.correlation < keepingCorrelation)
         return false;
 
-    const auto nearestLag = std::clamp ((int) std::lround (dip.lag / decim), minLag, maxLag);
+    const auto nearestLag = std::clamp ((int) std::lround (dip.lag / finePerCoarse), minLag, maxLag);
     if (cmndf[(size_t) nearestLag] >= yinThreshold + keepingDipMargin)
         return false;
 
@@ -447,12 +500,12 @@ bool PitchDetector::weakDipCarriesVoice() noexcept
     if (cmndf[(size_t) lag] >= yinThreshold + (voiced ? keepingDipMargin : startingDipMargin))
         return false;
 
-    const double period = ((double) lag + coarseOffset (lag)) * decim;
-    auto dip = refinedDip (period, refinementReach * decim);
+    const double period = ((double) lag + coarseOffset (lag)) * finePerCoarse;
+    auto dip = refinedDip (period, refinementReach * finePerCoarse);
 
     // Across a legato step the newest stretch holds the new note alone.
     if (voiced && dip.correlation < keepingCorrelation)
-        dip = refinedDip (period, refinementReach * decim, Placement::newest);
+        dip = refinedDip (period, refinementReach * finePerCoarse, Placement::newest);
 
     if (dip.lag <= 0.0 || dip.correlation < (voiced ? keepingCorrelation : startingCorrelation))
         return false;
@@ -492,14 +545,14 @@ double PitchDetector::copyNewestWindow (int length) noexcept
     return energyOf (frame.data(), length);
 }
 
-void PitchDetector::copyNewestFullRateWindow (int length) noexcept
+void PitchDetector::copyNewestFineWindow (int length) noexcept
 {
-    const int size = (int) fullRateRing.size();
-    const int start = (fullRateWriteIndex - length + size) % size;
+    const int size = (int) fineRing.size();
+    const int start = (fineWriteIndex - length + size) % size;
     const int firstPart = std::min (length, size - start);
 
-    std::memcpy (fullRateFrame.data(), fullRateRing.data() + start, (size_t) firstPart * sizeof (float));
-    std::memcpy (fullRateFrame.data() + firstPart, fullRateRing.data(), (size_t) (length - firstPart) * sizeof (float));
+    std::memcpy (fineFrame.data(), fineRing.data() + start, (size_t) firstPart * sizeof (float));
+    std::memcpy (fineFrame.data() + firstPart, fineRing.data(), (size_t) (length - firstPart) * sizeof (float));
 }
 
 void PitchDetector::startNormalisedDifference() noexcept
@@ -567,7 +620,7 @@ PitchDetector::Dip PitchDetector::octaveChecked (Dip dip) noexcept
 // rate.
 PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip, const FractionRule& rule) noexcept
 {
-    const double decimatedLag = dip.lag / decim;
+    const double decimatedLag = dip.lag / finePerCoarse;
     const float hint = yinThreshold + fractionHintMargin;
 
     for (int fraction = (int) (decimatedLag / minLag); fraction >= 2; --fraction)
@@ -583,7 +636,7 @@ PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip, const Fraction
         if (! hinted)
             continue;
 
-        const auto candidate = refinedDip (dip.lag / fraction, refinementReach * decim);
+        const auto candidate = refinedDip (dip.lag / fraction, refinementReach * finePerCoarse);
         if (candidate.lag > 0.0 && candidate.depth < std::max (rule.clearDepth, std::min (rule.depthRatio * dip.depth, dip.depth + rule.depthMargin)))
             return candidate;
     }
@@ -597,13 +650,13 @@ PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip, const Fraction
 // (two fifths of the period for a strong fifth harmonic). At the true period
 // every harmonic repeats and the dip is far deeper, however weak the
 // fundamental. The candidates are screened on the decimated signal; the
-// shortest of the deepest is refined at the full rate.
+// shortest of the deepest is refined at the refinement rate.
 PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
 {
     if (dip.depth <= perfectDipShare)
         return dip;
 
-    const double longestReach = multipleReachShare * dip.lag / decim;
+    const double longestReach = multipleReachShare * dip.lag / finePerCoarse;
     std::array<Dip, periodRatios.size()> candidates {};
     const double needed = isCurrentPeriod (dip.lag) ? std::min (dip.depth - leastDepthGain, heldSubMultipleDepthRatio * dip.depth)
                                                     : std::min (dip.depth - leastDepthGain,
@@ -612,10 +665,10 @@ PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
     for (size_t k = 0; k < periodRatios.size(); ++k)
     {
         const auto reach = (int) std::min (std::ceil (multipleReach * periodRatios[k]), longestReach);
-        candidates[k] = screenedDip (periodRatios[k] * dip.lag, reach, dip.lag / decim >= shortestScreenedPeriod);
+        candidates[k] = screenedDip (periodRatios[k] * dip.lag, reach, dip.lag / finePerCoarse >= shortestScreenedPeriod);
         if (candidates[k].lag > 0.0 && isCurrentPeriod (candidates[k].lag) && candidates[k].depth < dip.depth - leastDepthGain)
         {
-            const auto refined = refinedDip (candidates[k].lag, refinementReach * decim);
+            const auto refined = refinedDip (candidates[k].lag, refinementReach * finePerCoarse);
             return refined.lag > 0.0 ? refined : dip;
         }
         if (candidates[k].lag > 0.0)
@@ -629,7 +682,7 @@ PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
     {
         if (candidate.lag > 0.0 && candidate.depth <= std::max (perfectDipShare, nearlyAsDeepRatio * deepest))
         {
-            const auto refined = refinedDip (candidate.lag, refinementReach * decim);
+            const auto refined = refinedDip (candidate.lag, refinementReach * finePerCoarse);
             return refined.lag > 0.0 ? refined : dip;
         }
     }
@@ -639,7 +692,7 @@ PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
 
 double PitchDetector::currentPeriod() const noexcept
 {
-    return voiced && f0 > 0.0f ? detRate * decim / f0 : 0.0;
+    return voiced && f0 > 0.0f ? fineRate() / f0 : 0.0;
 }
 
 bool PitchDetector::isCurrentPeriod (double lag) const noexcept
@@ -654,19 +707,19 @@ bool PitchDetector::withinRatio (double a, double b, double ratio) noexcept
 
 PitchDetector::Dip PitchDetector::refinedDip (double period, int reach, Placement placement) noexcept
 {
-    return dipNear (fullRateFrame.data(), windowLength * decim, integrationLength * decim, period, reach, placement);
+    return dipNear (fineFrame.data(), windowLength * finePerCoarse, integrationLength * finePerCoarse, period, reach, placement);
 }
 
 // A first look at a dip, with the reach in decimated lags: on the decimated
-// signal, a quarter of the cost at 48 kHz, or at the full rate. The lag comes
-// back in full-rate samples either way.
+// signal, a quarter of the cost at 48 kHz, or at the refinement rate. The lag
+// comes back in samples of the refinement rate either way.
 PitchDetector::Dip PitchDetector::screenedDip (double period, int reach, bool decimated) noexcept
 {
     if (! decimated)
-        return refinedDip (period, reach * decim);
+        return refinedDip (period, reach * finePerCoarse);
 
-    auto dip = dipNear (frame.data(), windowLength, integrationLength, period / decim, reach, Placement::centred);
-    dip.lag *= decim;
+    auto dip = dipNear (frame.data(), windowLength, integrationLength, period / finePerCoarse, reach, Placement::centred);
+    dip.lag *= finePerCoarse;
     return dip;
 }
 
@@ -729,7 +782,7 @@ PitchDetector::Dip PitchDetector::dipNear (const float* x, int span, int terms, 
 void PitchDetector::acceptDip (const Dip& dip) noexcept
 {
     bridging = false;
-    const auto estimate = (float) (detRate * decim / dip.lag);
+    const auto estimate = (float) (fineRate() / dip.lag);
 
     // A fresh voice starts its median from its own first estimate.
     if (! voiced)

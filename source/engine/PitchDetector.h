@@ -7,9 +7,10 @@
 
 // Finds the fundamental frequency of the mono voice with the YIN method on a
 // copy of it decimated to about 12 kHz, then refines the period on the
-// filtered full-rate signal. Fed every full-rate sample; the results change
-// only inside push, on an analysis hop (every 64 decimated samples). Nothing
-// allocates outside prepare.
+// filtered signal at the refinement rate: the host rate, halved toward 48 kHz
+// where the decimation divides evenly (96 and 192 kHz). Fed every host
+// sample; the results change only inside push, on an analysis hop (every 64
+// decimated samples). Nothing allocates outside prepare.
 //
 // Each analysis describes the middle of its window: the terms of the
 // difference function are centred in it whatever the lag. Besides the first
@@ -65,7 +66,7 @@ public:
 private:
     struct Dip
     {
-        double lag;         // full-rate samples
+        double lag;         // samples of the refinement rate
         double depth;       // how unlike the stretch is to itself one period on, whatever their levels: 0 for a perfect period
         double correlation; // of the stretch with itself one period on, whatever their levels
     };
@@ -77,7 +78,7 @@ private:
     int deepestLag() noexcept;
     bool mostlyHiss (double energy) const noexcept;
     double copyNewestWindow (int length) noexcept;
-    void copyNewestFullRateWindow (int length) noexcept;
+    void copyNewestFineWindow (int length) noexcept;
     void startNormalisedDifference() noexcept;
     float normalisedDifferenceAt (int lag) noexcept;
     int firstLagBelowThreshold (float threshold) noexcept;
@@ -93,7 +94,8 @@ private:
         newest
     };
 
-    // The period the voice has now, in full-rate samples; 0 while unvoiced.
+    // The period the voice has now, in samples of the refinement rate; 0
+    // while unvoiced.
     double currentPeriod() const noexcept;
     bool isCurrentPeriod (double lag) const noexcept;
     static bool withinRatio (double a, double b, double ratio) noexcept;
@@ -105,9 +107,27 @@ private:
     void markUnvoiced() noexcept;
 
     double preparedRate = 48000.0;
+    // Halves the host rate on the way to the refinement rate.
+    struct HalvingStage
+    {
+        float pairFirst = 0.0f;                            // the first input of the pair being completed
+        float previousFirst = 0.0f, previousSecond = 0.0f; // the pair before it
+        bool odd = false;                                  // the next input completes a pair
+    };
+
+    static constexpr int mostHalvings = 3; // a 384 kHz host still refines at 48 kHz
+    static int halvingsFor (double sampleRate, int decimation) noexcept;
+    static bool halve (HalvingStage& stage, float& x) noexcept;
+    bool reachedRefinementRate (float& x) noexcept;
+    double fineRate() const noexcept { return detRate * finePerCoarse; }
+
     double detRate = 12000.0;
     int decim = 4;
-    int decimCounter = 0;
+    int decimCounter = 0; // refinement-rate samples since the last decimated one
+    static constexpr int notPrepared = -1;
+    int halvings = notPrepared; // halving stages on the way to the refinement rate
+    int finePerCoarse = 4;      // refinement-rate samples per decimated one
+    std::array<HalvingStage, mostHalvings> halvingStages {};
 
     Biquad lowpass1, lowpass2;
 
@@ -116,8 +136,8 @@ private:
     int maxLag = 200;
 
     std::vector<float> ring, frame, cmndf;
-    std::vector<float> fullRateRing, fullRateFrame; // the filtered signal before decimation
-    int fullRateWriteIndex = 0;
+    std::vector<float> fineRing, fineFrame; // the filtered signal at the refinement rate
+    int fineWriteIndex = 0;
     int windowLength = 0;
     double runningDifference = 0.0;
     int computedLags = 0; // cmndf holds lags 0 ... computedLags of the current analysis

@@ -255,6 +255,36 @@ TEST (PitchDetector, VoiceIsFoundAcrossVoiceTypesAndSampleRates)
     }
 }
 
+// Above 88.2 kHz the period is refined at half the host rate or less. A tone
+// just under the host's Nyquist frequency folds onto the voice's band there
+// (at 96 kHz 47.67 kHz onto 330 Hz, a fifth over a 220 Hz voice, whose common
+// period would read 110 Hz), so it must be gone before the rate is halved; the
+// voice itself must read as exactly as at 48 kHz.
+TEST (PitchDetector, ToneNearTheHostNyquistDoesNotFoldOntoTheVoice)
+{
+    constexpr double voiceSeconds = 0.4;
+    constexpr double foldedHz = 330.0;
+
+    for (const double rate : { 96000.0, 192000.0 })
+    {
+        const double toneHz = 0.5 * rate - foldedHz; // lands on foldedHz when the rate is halved
+        auto signal = voice::steadyVoice (tenor.sungHz, voiceSeconds, voiceStyle (rate));
+        for (std::size_t n = 0; n < signal.size(); ++n)
+            signal[n] += 0.1f * (float) std::sin (twoPi * toneHz * (double) n / rate);
+
+        auto detector = preparedDetector (rate, tenor);
+        const auto analyses = detectorrun::run (detector, signal);
+        const auto steady = analysesAfter (analyses, 0, detectorrun::windowSamples (detector));
+        ASSERT_GE (steady.size(), 10u) << rate;
+
+        for (const auto& a : steady)
+        {
+            ASSERT_TRUE (a.voiced) << rate << ", sample " << a.end;
+            EXPECT_NEAR (a.f0, tenor.sungHz, 0.5f) << rate << ", sample " << a.end;
+        }
+    }
+}
+
 // Short periods leave the parabola through three lags of the normalised
 // difference less exact: the error grows toward the top of the ranges, but
 // stays a few cents.
