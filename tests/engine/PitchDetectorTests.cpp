@@ -270,7 +270,7 @@ TEST (PitchDetector, ToneNearTheHostNyquistDoesNotFoldOntoTheVoice)
         const double toneHz = 0.5 * rate - foldedHz; // lands on foldedHz when the rate is halved
         auto signal = voice::steadyVoice (tenor.sungHz, voiceSeconds, voiceStyle (rate));
         for (std::size_t n = 0; n < signal.size(); ++n)
-            signal[n] += 0.1f * (float) std::sin (twoPi * toneHz * (double) n / rate);
+            signal[n] += 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * toneHz * (double) n / rate);
 
         auto detector = preparedDetector (rate, tenor);
         const auto analyses = detectorrun::run (detector, signal);
