@@ -9,6 +9,15 @@
 namespace
 {
 constexpr double lowestFrequency = 50.0;
+
+// How long an unvoiced report inside a voiced stretch is taken for the
+// detector's doubt rather than a consonant. A switch to unvoiced grains and
+// back drops the grains' period, marks and ratio, and costs the output its
+// periodicity for longer than such a gap lasts; the detector doubts mostly
+// for a frame or two at the edges of voiced stretches, and within them at
+// quiet voiced consonants.
+constexpr double bridgeSeconds = 0.06;
+
 constexpr double unvoicedFrequency = 200.0;
 constexpr double lookaheadPeriods = 1.25;
 constexpr int lookaheadMargin = 4;
@@ -230,6 +239,7 @@ void PitchShifter::prepare (double newSampleRate)
     maxPeriod = maxPeriodFor (newSampleRate);
     defaultPeriod = (int) std::lround (newSampleRate / unvoicedFrequency);
     lookahead = lookaheadFor (newSampleRate);
+    bridgeSamples = (int64_t) std::lround (bridgeSeconds * newSampleRate);
 
     const auto ringLength = nextPowerOfTwoAtLeast ((int64_t) std::floor (newSampleRate * ringSeconds) + ringLookaheads * (int64_t) lookahead);
     // An epoch match reads a cycle and the one a lag of up to a period and a
@@ -245,6 +255,8 @@ void PitchShifter::prepare (double newSampleRate)
     lastMark = 0.0;
     lastMarkVoiced = false;
     markCount = 0;
+    voiced = false;
+    bridging = false;
     setPeriod ((float) defaultPeriod, false);
 
     for (auto& voice : voices)
@@ -256,6 +268,8 @@ void PitchShifter::prepare (double newSampleRate)
         voice.epochOffset = 0.0;
         voice.lastCentre = 0.0;
         voice.lastCentreVoiced = false;
+        voice.heldRatio = 1.0f;
+        voice.heldRate = 1.0f;
         designBiquad (voice.highBand, Biquad::Kind::highPass, newSampleRate, highBandHz, butterworthQ);
         voice.highBand.reset();
         voice.lift = 0.0f;
@@ -272,6 +286,18 @@ void PitchShifter::prepare (double newSampleRate)
 
 void PitchShifter::setPeriod (float periodInSamples, bool isVoiced) noexcept
 {
+    if (! isVoiced && voiced)
+    {
+        if (! bridging)
+        {
+            bridging = true;
+            bridgeEnd = writeCount + bridgeSamples;
+        }
+        if (writeCount < bridgeEnd)
+            return;
+    }
+
+    bridging = false;
     voiced = isVoiced;
     period = isVoiced ? std::clamp (periodInSamples, (float) shortestPeriod, (float) maxPeriod) : (float) defaultPeriod;
     markSpacing = std::max ((int64_t) shortestPeriod, (int64_t) std::lround (period));
@@ -717,6 +743,17 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
     // centres carry the output's pitch periods, and a grain's half-length
     // follows the detected period, which moves with vibrato.
     float rate = std::clamp (formantRate, lowestRate, highestRate);
+    if (bridging)
+    {
+        pitchRatio = voice.heldRatio;
+        rate = voice.heldRate;
+    }
+    else
+    {
+        voice.heldRatio = pitchRatio;
+        voice.heldRate = rate;
+    }
+
     if (voiced && withinIdentity (pitchRatio) && withinIdentity (rate))
     {
         pitchRatio = 1.0f;

@@ -23,7 +23,9 @@ int lookaheadFor (double sampleRate) noexcept;
 // is read at the voice's formant rate through a short windowed sinc. Voice 0
 // is the main voice, voices 1 to 3 the harmony voices; they share the input
 // ring and the marks but keep their own grains and onset clocks, so a voice
-// that is not rendered stands still.
+// that is not rendered stands still. An unvoiced report that comes and goes
+// within a few tens of milliseconds of a voiced stretch is bridged: the
+// voices keep their period, marks and ratios through it.
 class PitchShifter
 {
 public:
@@ -89,6 +91,10 @@ private:
         // was cut on a voiced stretch: the cycle a shifting grain continues.
         double lastCentre = 0.0;
         bool lastCentreVoiced = false;
+
+        // The ratio and rate of the last render on a voiced stretch, which
+        // a bridged gap keeps.
+        float heldRatio = 1.0f, heldRate = 1.0f;
 
         // The voice's highs, lifted where overlapping grains add them in
         // power rather than in amplitude.
@@ -159,6 +165,13 @@ private:
     float period = 0.0f;
     int64_t markSpacing = 0; // the period in whole samples, at least the shortest
     bool voiced = false;
+
+    // A short unvoiced report inside a voiced stretch is bridged: the voice
+    // keeps its period, marks and ratio until the write count reaches
+    // bridgeEnd, so one doubtful reading does not break its periodicity.
+    bool bridging = false;
+    int64_t bridgeEnd = 0;
+    int64_t bridgeSamples = 0;
 
     std::array<ShifterVoice, numVoices> voices;
 };

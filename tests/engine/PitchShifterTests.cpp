@@ -4,6 +4,7 @@
 #include <VoiceSignal.h>
 
 #include <engine/PitchShifter.h>
+#include <engine/SameBits.h>
 
 #include <gtest/gtest.h>
 
@@ -448,6 +449,55 @@ TEST (PitchShifter, UnvoicedInputPassesNearlyUnchanged)
     const int lookahead = lookaheadFor (fs48k);
     const auto fit = align (input, output, 12000, 24000, lookahead, lookahead + 720);
     EXPECT_GT (fit.signalToErrorDb, 60.0) << "overlapping Hann windows at a whole-sample spacing sum to one";
+}
+
+// The detector doubts for a frame or two at the edges of voiced stretches
+// and at quiet voiced consonants. A short unvoiced report inside a voiced
+// stretch is bridged: the shifting voice keeps its period, marks and ratio,
+// and comes out exactly as if the report had not come.
+TEST (PitchShifter, AShortUnvoicedReportInsideAVoicedStretchChangesNothing)
+{
+    constexpr double hz = 196.7; // a period of 244.03 samples
+    const auto input = voice::steadyVoice ((float) hz, 1.0, styleWith (voice::vowelO()));
+    Drive drive;
+    drive.period = fs48k / hz;
+    drive.ratio = 1.04f;
+    const auto steady = shifted (input, drive);
+
+    for (const double gapSeconds : { 0.002, 0.01, 0.03, 0.055 })
+    {
+        drive.gapStartSeconds = 0.5;
+        drive.gapSeconds = gapSeconds;
+        const auto bridged = shifted (input, drive);
+
+        const auto differing = std::count_if (bridged.begin(), bridged.end(), [&, n = size_t { 0 }] (float y) mutable { return ! sameBits (y, steady[n++]); });
+        EXPECT_EQ (differing, 0) << gapSeconds * 1000.0 << " ms unvoiced";
+    }
+}
+
+// A stretch reported unvoiced for longer than a doubt lasts is a consonant
+// or a breath: once the bridge is over it passes untouched at the latency.
+TEST (PitchShifter, ALongUnvoicedStretchPassesUntouchedOnceTheBridgeIsOver)
+{
+    constexpr double hz = 196.7;
+    constexpr double gapStartSeconds = 0.5, gapSeconds = 0.4;
+    constexpr double bridgeAndGrainsSeconds = 0.1;
+    const auto input = voice::steadyVoice ((float) hz, 1.2, styleWith (voice::vowelO()));
+    Drive drive;
+    drive.period = fs48k / hz;
+    drive.ratio = 1.04f;
+    drive.gapStartSeconds = gapStartSeconds;
+    drive.gapSeconds = gapSeconds;
+    const auto output = shifted (input, drive);
+
+    // Output samples from grains cut once the bridge is over, up to the
+    // first grain cut after the voice is back.
+    const int lookahead = lookaheadFor (fs48k);
+    const auto from = (size_t) ((gapStartSeconds + bridgeAndGrainsSeconds) * fs48k);
+    const auto length = (size_t) ((gapSeconds - bridgeAndGrainsSeconds) * fs48k);
+    const auto fit = align (input, output, from, length, lookahead - 240, lookahead + 240);
+    EXPECT_EQ (fit.delay, lookahead);
+    EXPECT_GT (fit.signalToErrorDb, 60.0);
 }
 
 TEST (PitchShifter, PrepareDiscardsGrainsAndTheRing)

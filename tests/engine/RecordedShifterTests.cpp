@@ -86,3 +86,25 @@ TEST (RecordedShifter, RestruckLegatoStepsKeepTheirLevelThroughHardTune)
         EXPECT_GE (step.levelDipDb, deepestLevelDipDb) << label;
     }
 }
+
+// Speech through Hard Tune, where the detector doubts for a frame or two at
+// the edges of voiced stretches: the shifting path keeps nearly the voicing
+// that the untouched path (Correction 0) keeps on the same take.
+TEST (RecordedShifter, SpeechThroughHardTuneKeepsTheVoicingOfTheUntouchedPath)
+{
+    constexpr double mostVoicingLost = 0.08;
+    for (const auto speaker : { recorded::Speaker::kal, recorded::Speaker::ked, recorded::Speaker::czechKrb })
+    {
+        const auto take = recorded::speech (speaker, rate);
+        SKIP_OR_FAIL_UNLESS_AVAILABLE (take);
+        const auto corrected = sidebyside::hardTune (take, { 60.0, 400.0 });
+        SKIP_OR_FAIL_UNLESS_AVAILABLE (corrected);
+        const auto untouched = sidebyside::hardTune (take, { 60.0, 400.0 }, { { "correction", 0.0f } });
+        SKIP_OR_FAIL_UNLESS_AVAILABLE (untouched);
+
+        const double kept = corrected.vocalynx.figures.voicedKept, keptUntouched = untouched.vocalynx.figures.voicedKept;
+        std::printf ("%s: voiced kept %.1f %% through Hard Tune, %.1f %% at Correction 0 (fat1 %.1f %%)\n", take.name.c_str(), 100.0 * kept,
+                     100.0 * keptUntouched, 100.0 * corrected.fat1.figures.voicedKept);
+        EXPECT_GE (kept, keptUntouched - mostVoicingLost) << take.name;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <engine/PitchShifter.h>
 
+#include <cmath>
 #include <cstddef>
 
 namespace shifterdrive
@@ -18,13 +19,23 @@ std::vector<float> shifted (const std::vector<float>& input, const Drive& drive)
     if (drive.periodBeforeFirstSample)
         shifter.setPeriod ((float) drive.period, drive.voiced);
     std::vector<float> out (input.size());
+    const auto gapStart = (std::size_t) std::lround (drive.gapStartSeconds * drive.sampleRate);
+    const auto gapEnd = gapStart + (std::size_t) std::lround (drive.gapSeconds * drive.sampleRate);
 
+    // The period and the ratio change together, at a control update.
+    bool inGap = false;
     for (std::size_t n = 0; n < input.size(); ++n)
     {
         shifter.push (input[n]);
         if ((n + 1) % controlInterval == 0)
-            shifter.setPeriod ((float) drive.period, drive.voiced);
-        out[n] = shifter.render (0, drive.ratio, drive.formantRate);
+        {
+            inGap = n >= gapStart && n < gapEnd;
+            if (inGap)
+                shifter.setPeriod (0.0f, false);
+            else
+                shifter.setPeriod ((float) drive.period, drive.voiced);
+        }
+        out[n] = shifter.render (0, inGap ? 1.0f : drive.ratio, drive.formantRate);
     }
 
     return out;
