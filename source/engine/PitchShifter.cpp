@@ -1,8 +1,9 @@
 #include "PitchShifter.h"
 #include "SameBits.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
-#include <bitset>
 #include <cmath>
 #include <limits>
 
@@ -33,8 +34,6 @@ constexpr float lowestRate = 0.25f;
 constexpr float highestRate = 4.0f;
 constexpr float lowestGain = 0.2f;
 constexpr float highestGain = 2.0f;
-
-constexpr double pi = 3.141592653589793238462643383279502884;
 
 // A mark search stops short of the newest sample by the reach of the
 // parabola that places the peak between samples.
@@ -118,7 +117,8 @@ std::vector<float> interpolationKernelTable()
         {
             const double u = fraction - (k - kernelTapsBefore);
             const double edge = u / halfSpan;
-            const double sinc = std::abs (u) < 1e-12 ? 1.0 : std::sin (pi * u) / (pi * u);
+            const double phase = juce::MathConstants<double>::pi * u;
+            const double sinc = std::abs (u) < 1e-12 ? 1.0 : std::sin (phase) / phase;
             const double window = std::abs (edge) < 1.0 ? besselI0 (kernelKaiserBeta * std::sqrt (1.0 - edge * edge)) / besselI0 (kernelKaiserBeta) : 0.0;
             weights[k] = sinc * window;
             sum += weights[k];
@@ -302,11 +302,6 @@ void PitchShifter::setPeriod (float periodInSamples, bool isVoiced) noexcept
     period = isVoiced ? std::clamp (periodInSamples, (float) shortestPeriod, (float) maxPeriod) : (float) defaultPeriod;
     markSpacing = std::max ((int64_t) shortestPeriod, (int64_t) std::lround (period));
     nextPlacementAt = writeCount;
-}
-
-int PitchShifter::getActiveGrainCount (int voice) const noexcept
-{
-    return (int) std::bitset<grainsPerVoice> (voices[(size_t) voice].activeMask).count();
 }
 
 void PitchShifter::push (float x) noexcept
@@ -675,7 +670,7 @@ void PitchShifter::startGrain (ShifterVoice& voice, float pitchRatio, float rate
 
         noteSplice (voice, slot);
 
-        const double step = 2.0 * pi / length;
+        const double step = juce::MathConstants<double>::twoPi / length;
         grain.windowCos = std::cos (phase * step);
         grain.windowSin = std::sin (phase * step);
         grain.stepCos = std::cos (step);

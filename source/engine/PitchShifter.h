@@ -40,12 +40,14 @@ public:
     void setPeriod (float periodInSamples, bool isVoiced) noexcept;
 
     int getLookahead() const noexcept { return lookahead; }
-    int getMaxPeriod() const noexcept { return maxPeriod; }
-    int getDefaultPeriod() const noexcept { return defaultPeriod; }
 
-    // Absolute input position of the newest pitch mark, between samples.
-    double getLastMark() const noexcept { return lastMark; }
-    int getActiveGrainCount (int voice) const noexcept;
+protected:
+    // The longest period the marks follow and the spacing they keep while
+    // unvoiced, both for the prepared rate.
+    int maxPeriod = 0;
+    int defaultPeriod = 0;
+
+    double lastMark = 0.0; // absolute input position of the newest pitch mark, between samples
 
 private:
     // The read position start + rate x age is kept in fixed point, modulo a
@@ -142,8 +144,6 @@ private:
 
     double sampleRate = 48000.0;
     float liftFollow = 0.0f; // per-sample step of the lift toward its aim
-    int maxPeriod = 0;
-    int defaultPeriod = 0;
     int lookahead = lookaheadFor (48000.0);
 
     // The ring holds a copy of its first samples past its end, so that an
@@ -159,7 +159,6 @@ private:
     std::array<double, markHistory> marks {};
     int64_t markCount = 0;
     int64_t nextPlacementAt = 0; // the write count at which a mark may next be due
-    double lastMark = 0.0;
     bool lastMarkVoiced = false;
 
     float period = 0.0f;
@@ -173,5 +172,6 @@ private:
     int64_t bridgeEnd = 0;
     int64_t bridgeSamples = 0;
 
+protected:
     std::array<ShifterVoice, numVoices> voices;
 };

@@ -1,4 +1,5 @@
 #include "support/ConfiguredHarness.h"
+#include "support/ObservedShifter.h"
 #include "support/SignalAnalysis.h"
 #include <VoiceSignal.h>
 #include <engine/ControlClock.h>
@@ -196,7 +197,7 @@ namespace
 struct HarmonisedVoice
 {
     PitchDetector detector;
-    PitchShifter shifter;
+    ObservedShifter shifter;
     FormantShift formant;
     HarmonyMix harmonies;
     ControlClock clock;

@@ -1,3 +1,4 @@
+#include "support/ObservedShifter.h"
 #include "support/ShifterDrive.h"
 #include "support/SignalAnalysis.h"
 #include "support/Tone.h"
@@ -22,7 +23,7 @@ constexpr double fs48k = 48000.0;
 
 std::vector<double> marksFor (const std::vector<float>& input, double sampleRate, float period, bool voiced)
 {
-    PitchShifter shifter;
+    ObservedShifter shifter;
     shifter.prepare (sampleRate);
     shifter.setPeriod (period, voiced);
 
@@ -136,7 +137,7 @@ TEST (PitchShifter, SizesFollowTheSampleRate)
     for (const auto& c : { Case { 44100.0, 882, 221, 1107 }, Case { 48000.0, 960, 240, 1204 }, Case { 96000.0, 1920, 480, 2404 },
                            Case { 22050.0, 441, 110, 556 } })
     {
-        PitchShifter shifter;
+        ObservedShifter shifter;
         shifter.prepare (c.sampleRate);
         EXPECT_EQ (shifter.getMaxPeriod(), c.maxPeriod) << c.sampleRate;
         EXPECT_EQ (shifter.getDefaultPeriod(), c.defaultPeriod) << c.sampleRate;
@@ -149,7 +150,7 @@ TEST (PitchShifter, FirstMarkAfterPrepareComesOnceItsSearchWindowHasArrived)
 {
     // Marks are placed as far ahead as their search window allows: a quarter
     // period and the one sample the peak refinement reads behind the newest.
-    PitchShifter shifter;
+    ObservedShifter shifter;
     shifter.prepare (fs48k);
     const int defaultPeriod = shifter.getDefaultPeriod();
     const int firstMarkArrives = defaultPeriod + defaultPeriod / 4 + 1;
@@ -339,7 +340,7 @@ TEST (PitchShifter, SixteenGrainCapSkipsOnsetsWithoutError)
     const auto input = voice::steadyVoice (200.0f, 1.0, styleWith (voice::vowelA()));
     const float inputPeak = (float) analysis::peak ({ input, 0, input.size() });
 
-    PitchShifter shifter;
+    ObservedShifter shifter;
     shifter.prepare (fs48k);
     shifter.setPeriod (240.0f, true);
 
@@ -369,7 +370,7 @@ TEST (PitchShifter, ShortestPeriodGivesShortGrainsThatStillReproduceTheInput)
     Drive drive;
     drive.period = 16.0f;
 
-    PitchShifter shifter;
+    ObservedShifter shifter;
     shifter.prepare (fs48k);
     shifter.setPeriod ((float) drive.period, true);
     int mostActive = 0;
@@ -407,7 +408,7 @@ TEST (PitchShifter, IncrementalWindowAndReadPositionStayExactOverALongRun)
 TEST (PitchShifter, AVoiceThatIsNotRenderedStandsStill)
 {
     const auto input = voice::steadyVoice (200.0f, 0.5, styleWith (voice::vowelA()));
-    PitchShifter shifter;
+    ObservedShifter shifter;
     shifter.prepare (fs48k);
     shifter.setPeriod (240.0f, true);
 
@@ -503,7 +504,7 @@ TEST (PitchShifter, ALongUnvoicedStretchPassesUntouchedOnceTheBridgeIsOver)
 TEST (PitchShifter, PrepareDiscardsGrainsAndTheRing)
 {
     const auto input = voice::steadyVoice (200.0f, 0.3, styleWith (voice::vowelA()));
-    PitchShifter shifter;
+    ObservedShifter shifter;
     shifter.prepare (fs48k);
     shifter.setPeriod (240.0f, true);
     for (auto x : input)
