@@ -44,15 +44,6 @@ public:
     // Depends only on the sample rate and the lowest frequency of the range.
     static double resultDelayFor (double sampleRate, float lowestHz) noexcept;
 
-    int getDecimation() const noexcept { return decim; }
-    double getDetectorRate() const noexcept { return detRate; }
-    int getLagCapacity() const noexcept { return lagCap; }
-    int getRingSize() const noexcept { return (int) ring.size(); }
-    int getMinLag() const noexcept { return minLag; }
-    int getMaxLag() const noexcept { return maxLag; }
-    float getYinThreshold() const noexcept { return yinThreshold; }
-    float getRmsThreshold() const noexcept { return rmsThreshold; }
-
     // When a fraction of a period is taken for the period: its depth below
     // clearDepth, or below both depthRatio times the period's and the
     // period's plus depthMargin.
@@ -121,8 +112,6 @@ private:
     bool reachedRefinementRate (float& x) noexcept;
     double fineRate() const noexcept { return detRate * finePerCoarse; }
 
-    double detRate = 12000.0;
-    int decim = 4;
     int decimCounter = 0; // refinement-rate samples since the last decimated one
     static constexpr int notPrepared = -1;
     int halvings = notPrepared; // halving stages on the way to the refinement rate
@@ -131,11 +120,7 @@ private:
 
     Biquad lowpass1, lowpass2;
 
-    int lagCap = 400;
-    int minLag = 8;
-    int maxLag = 200;
-
-    std::vector<float> ring, frame, cmndf;
+    std::vector<float> frame, cmndf;
     std::vector<float> fineRing, fineFrame; // the filtered signal at the refinement rate
     int fineWriteIndex = 0;
     int windowLength = 0;
@@ -144,12 +129,28 @@ private:
     int writeIndex = 0;
     int hopCounter = 0;
 
-    float yinThreshold = 0.2f;
-    float rmsThreshold = 0.001f;
-
     float f0 = 0.0f;
     float confidence = 0.0f;
     bool voiced = false;
     bool bridging = false; // the last analysis found no period but the voice was kept
     std::array<float, 3> history {};
+
+protected:
+    // The decimated rate the difference function runs at, and how many host
+    // samples make one of its samples.
+    double detRate = 12000.0;
+    int decim = 4;
+
+    // The lags the buffers serve and those the voice range searches, in
+    // decimated samples.
+    int lagCap = 400;
+    int minLag = 8;
+    int maxLag = 200;
+
+    std::vector<float> ring; // the decimated signal
+
+    // The dip a period must reach, and the level under which a window is
+    // silence; both follow the sensitivity.
+    float yinThreshold = 0.2f;
+    float rmsThreshold = 0.001f;
 };

@@ -30,7 +30,7 @@ using detectorrun::Analysis;
 using detectorrun::hopSamples;
 using detectorrun::windowSamples;
 
-PitchDetector preparedDetector (int voiceType)
+ObservedDetector preparedDetector (int voiceType)
 {
     const auto range = voiceRangeFor (voiceType);
     return detectorrun::prepared (rate, range.lowestHz, range.highestHz, defaultSensitivity);
@@ -38,7 +38,7 @@ PitchDetector preparedDetector (int voiceType)
 
 // The input instant a reported value stands for: the middle of the window,
 // one hop earlier for the median through which every estimate passes.
-double describedSample (const PitchDetector& detector, const Analysis& a)
+double describedSample (const ObservedDetector& detector, const Analysis& a)
 {
     return (double) a.end - 0.5 * (double) windowSamples (detector) - (double) hopSamples (detector);
 }

@@ -36,7 +36,7 @@ constexpr float defaultSensitivity = 0.6f;
 
 using detectorrun::Analysis;
 
-PitchDetector preparedDetector (double sampleRate, const VoiceType& type, float sensitivity = defaultSensitivity)
+ObservedDetector preparedDetector (double sampleRate, const VoiceType& type, float sensitivity = defaultSensitivity)
 {
     return detectorrun::prepared (sampleRate, type.lowestHz, type.highestHz, sensitivity);
 }
@@ -75,7 +75,7 @@ std::vector<Analysis> analysesAfter (const std::vector<Analysis>& analyses, std:
 
 // Analyses that fit in one window: by then the window holds nothing but the
 // new sound.
-int analysesPerWindow (const PitchDetector& detector)
+int analysesPerWindow (const ObservedDetector& detector)
 {
     const int window = detector.getMaxLag() + PitchDetector::integrationLength;
     return (window + PitchDetector::hopLength - 1) / PitchDetector::hopLength;
@@ -120,7 +120,7 @@ TEST (PitchDetectorSizes, FollowTheSampleRate)
 
     for (const auto& c : cases)
     {
-        PitchDetector detector;
+        ObservedDetector detector;
         detector.prepare (c.sampleRate);
         EXPECT_EQ (detector.getDecimation(), c.decimation) << c.sampleRate;
         EXPECT_DOUBLE_EQ (detector.getDetectorRate(), c.detectorRate) << c.sampleRate;
@@ -147,12 +147,12 @@ TEST (PitchDetectorSizes, VoiceTypesGiveTheirLagRanges)
         EXPECT_EQ (detector.getMaxLag(), c.maxLag) << c.type.name;
     }
 
-    PitchDetector provisional;
+    ObservedDetector provisional;
     provisional.prepare (48000.0);
     EXPECT_EQ (provisional.getMinLag(), 17) << "700 Hz";
     EXPECT_EQ (provisional.getMaxLag(), 150) << "80 Hz";
 
-    PitchDetector limited;
+    ObservedDetector limited;
     limited.prepare (48000.0);
     limited.setVoiceRange (10.0f, 20000.0f);
     EXPECT_EQ (limited.getMinLag(), 2) << "shortest lag";
@@ -161,7 +161,7 @@ TEST (PitchDetectorSizes, VoiceTypesGiveTheirLagRanges)
 
 TEST (PitchDetectorSizes, BeforePrepareHoldsTheDefaultsAndIgnoresInput)
 {
-    PitchDetector detector;
+    ObservedDetector detector;
     EXPECT_EQ (detector.getDecimation(), 4);
     EXPECT_DOUBLE_EQ (detector.getDetectorRate(), 12000.0);
     EXPECT_EQ (detector.getLagCapacity(), 400);
@@ -196,7 +196,7 @@ TEST (PitchDetectorSensitivity, SetsBothThresholds)
 
     for (const auto& c : cases)
     {
-        PitchDetector detector;
+        ObservedDetector detector;
         detector.prepare (48000.0);
         detector.setSensitivity (c.sensitivity);
         EXPECT_NEAR (detector.getYinThreshold(), c.yinThreshold, 1e-6f) << c.sensitivity;

@@ -28,7 +28,7 @@ constexpr int tenorIndex = 2;
 using detectorrun::Analysis;
 using detectorrun::windowSamples;
 
-PitchDetector preparedDetector (VoiceRange range, float sensitivity = defaultSensitivity)
+ObservedDetector preparedDetector (VoiceRange range, float sensitivity = defaultSensitivity)
 {
     return detectorrun::prepared (rate, range.lowestHz, range.highestHz, sensitivity);
 }
@@ -40,7 +40,7 @@ struct Stretch
     std::size_t start, end;
 };
 
-Stretch describedStretch (const PitchDetector& detector, const Analysis& a, double periodSamples)
+Stretch describedStretch (const ObservedDetector& detector, const Analysis& a, double periodSamples)
 {
     const auto window = (double) windowSamples (detector);
     const double used = PitchDetector::integrationLength * detector.getDecimation() + periodSamples;
@@ -50,7 +50,7 @@ Stretch describedStretch (const PitchDetector& detector, const Analysis& a, doub
     return { (std::size_t) start, (std::size_t) (start + used) };
 }
 
-bool wholeWindowVoiced (const voice::Track& sung, const PitchDetector& detector, const Analysis& a)
+bool wholeWindowVoiced (const voice::Track& sung, const ObservedDetector& detector, const Analysis& a)
 {
     const auto window = windowSamples (detector);
     return a.end >= window && truth::meanFrequency (sung, a.end - window, a.end) > 0.0;
@@ -58,7 +58,7 @@ bool wholeWindowVoiced (const voice::Track& sung, const PitchDetector& detector,
 
 // The mean true frequency of the stretch an analysis describes, 0 when any of
 // it is unvoiced.
-double describedTruth (const voice::Track& sung, const PitchDetector& detector, const Analysis& a)
+double describedTruth (const voice::Track& sung, const ObservedDetector& detector, const Analysis& a)
 {
     const auto window = windowSamples (detector);
     if (a.end < window)

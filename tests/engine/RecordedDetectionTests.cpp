@@ -1,3 +1,4 @@
+#include "support/ObservedDetector.h"
 #include "support/RecordedVoices.h"
 #include "support/ReferencePitch.h"
 
@@ -68,7 +69,7 @@ struct Report
 std::vector<Report> reportsPerFrame (const std::vector<float>& signal, int voiceType, std::size_t frames)
 {
     const auto range = voiceRangeFor (voiceType);
-    PitchDetector detector;
+    ObservedDetector detector;
     detector.prepare (rate);
     detector.setVoiceRange (range.lowestHz, range.highestHz);
     detector.setSensitivity (defaultSensitivity);

@@ -4,26 +4,26 @@
 
 namespace detectorrun
 {
-PitchDetector prepared (double sampleRate, float lowestHz, float highestHz, float sensitivity)
+ObservedDetector prepared (double sampleRate, float lowestHz, float highestHz, float sensitivity)
 {
-    PitchDetector detector;
+    ObservedDetector detector;
     detector.prepare (sampleRate);
     detector.setVoiceRange (lowestHz, highestHz);
     detector.setSensitivity (sensitivity);
     return detector;
 }
 
-std::size_t hopSamples (const PitchDetector& detector)
+std::size_t hopSamples (const ObservedDetector& detector)
 {
     return (std::size_t) (PitchDetector::hopLength * detector.getDecimation());
 }
 
-std::size_t windowSamples (const PitchDetector& detector)
+std::size_t windowSamples (const ObservedDetector& detector)
 {
     return (std::size_t) ((detector.getMaxLag() + PitchDetector::integrationLength) * detector.getDecimation());
 }
 
-std::vector<Analysis> run (PitchDetector& detector, const std::vector<float>& signal)
+std::vector<Analysis> run (ObservedDetector& detector, const std::vector<float>& signal)
 {
     const juce::ScopedNoDenormals noDenormals;
     const auto hop = hopSamples (detector);

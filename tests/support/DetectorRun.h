@@ -1,6 +1,6 @@
 #pragma once
 
-#include <engine/PitchDetector.h>
+#include "ObservedDetector.h"
 
 #include <cstddef>
 #include <vector>
@@ -18,12 +18,12 @@ struct Analysis
     float confidence;
 };
 
-PitchDetector prepared (double sampleRate, float lowestHz, float highestHz, float sensitivity);
+ObservedDetector prepared (double sampleRate, float lowestHz, float highestHz, float sensitivity);
 
-std::size_t hopSamples (const PitchDetector& detector);
+std::size_t hopSamples (const ObservedDetector& detector);
 
 // The input one analysis looks at: the longest lag and the integration.
-std::size_t windowSamples (const PitchDetector& detector);
+std::size_t windowSamples (const ObservedDetector& detector);
 
-std::vector<Analysis> run (PitchDetector& detector, const std::vector<float>& signal);
+std::vector<Analysis> run (ObservedDetector& detector, const std::vector<float>& signal);
 } // namespace detectorrun
