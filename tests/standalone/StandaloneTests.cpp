@@ -174,15 +174,21 @@ public:
 
     bool isOpen() const { return display != nullptr; }
 
-    std::optional<FoundWindow> waitForWindowTitled (const std::string& prefix, int seconds)
+    // The first window whose title starts with the prefix, once its title
+    // also holds the text asked for; a program may show its window before it
+    // has given it its final title. After the time given, the window as it
+    // is then, if there is one.
+    std::optional<FoundWindow> waitForWindowTitled (const std::string& prefix, int seconds, const std::string& alsoHolding = {})
     {
+        std::optional<FoundWindow> found;
         for (int tenth = 0; tenth < seconds * 10; ++tenth)
         {
-            if (auto found = findBelow (DefaultRootWindow (display), prefix))
+            found = findBelow (DefaultRootWindow (display), prefix);
+            if (found.has_value() && found->title.find (alsoHolding) != std::string::npos)
                 return found;
             usleep (100 * 1000);
         }
-        return std::nullopt;
+        return found;
     }
 
     // What a window manager sends when the user clicks a window's close button.
@@ -335,26 +341,35 @@ TEST (Standalone, OpensWithoutAnAudioDeviceSaysSoAndClosesCleanly)
     StandaloneProcess program (home.folder());
     ASSERT_TRUE (program.started()) << VOCALYNX_STANDALONE_PROGRAM;
 
-    const auto window = display.waitForWindowTitled ("Vocalynx", startupSeconds);
+    const auto window = display.waitForWindowTitled ("Vocalynx", startupSeconds, "no audio device");
     ASSERT_TRUE (window.has_value()) << "no window appeared";
     EXPECT_NE (window->title.find ("no audio device"), std::string::npos) << window->title;
     EXPECT_GE (window->screenArea.getWidth(), editorWidth);
     EXPECT_GE (window->screenArea.getHeight(), editorHeight);
 
-    // Let the editor paint its first frames.
-    usleep (1500 * 1000);
-    const auto shot = ScreenCapture::grab (window->screenArea);
-    ASSERT_TRUE (shot.isValid());
-    savePng (shot, "standalone-window.png");
-
     const auto editor = editorAsDrawnByThePlugin();
     savePng (editor, "editor-offscreen.png");
 
-    const auto origin = editorOrigin (shot, editor);
+    // The window is looked at again, where it is then, until the editor has
+    // painted its first frames, which on a busy machine takes longer than the
+    // usual moment.
+    constexpr double matchingLevels = 4.0;
     const juce::Rectangle<int> whole { 0, 0, editorWidth, editorHeight };
-    const auto difference = meanDifference (shot, origin, editor, whole);
-    std::printf ("editor found at %s in the window, mean difference %.2f levels\n", origin.toString().toRawUTF8(), difference);
-    EXPECT_LT (difference, 4.0) << "the window shows the plug-in's editor";
+    double difference = 255.0;
+    for (int look = 0; look < startupSeconds && difference >= matchingLevels; ++look)
+    {
+        usleep (1000 * 1000);
+        const auto current = display.waitForWindowTitled ("Vocalynx", startupSeconds);
+        ASSERT_TRUE (current.has_value()) << "the window went away";
+        const auto shot = ScreenCapture::grab (current->screenArea);
+        ASSERT_TRUE (shot.isValid());
+        savePng (shot, "standalone-window.png");
+
+        const auto origin = editorOrigin (shot, editor);
+        difference = meanDifference (shot, origin, editor, whole);
+        std::printf ("editor found at %s in the window, mean difference %.2f levels\n", origin.toString().toRawUTF8(), difference);
+    }
+    EXPECT_LT (difference, matchingLevels) << "the window shows the plug-in's editor";
 
     display.askToClose (window->window);
     const auto status = program.waitForExit (closingSeconds);
