@@ -103,6 +103,20 @@ std::vector<ParameterRow> expectedParameters()
     return rows;
 }
 
+// Every published parameter has been told to the host, at the value given
+// for it in held, and at its default otherwise.
+void expectEveryValueTold (const lv2host::Instance& instance, const std::vector<lv2host::Parameter>& published,
+                           const std::map<std::string, float>& held, const char* when)
+{
+    for (const auto& parameter : published)
+    {
+        const auto told = instance.reportedValue (parameter.uri);
+        ASSERT_TRUE (told.has_value()) << parameter.uri << " was not told " << when;
+        const auto found = held.find (parameter.uri);
+        EXPECT_NEAR (*told, found != held.end() ? found->second : parameter.defaultValue, 1e-3f) << parameter.uri << " " << when;
+    }
+}
+
 class Lv2Plugin : public ::testing::Test
 {
 protected:
@@ -472,12 +486,7 @@ TEST_F (Lv2Plugin, TellsTheHostEveryValueOnInsertionAndAfterARestore)
     auto inserted = instantiate();
     ASSERT_NE (inserted, nullptr);
     inserted->processSilence (blockSize, blockSize);
-    for (const auto& parameter : published)
-    {
-        const auto told = inserted->reportedValue (parameter.uri);
-        ASSERT_TRUE (told.has_value()) << parameter.uri << " after insertion";
-        EXPECT_NEAR (*told, parameter.defaultValue, 1e-3f) << parameter.uri;
-    }
+    expectEveryValueTold (*inserted, published, {}, "after insertion");
 
     inserted->setParameter (parameterUri ("reference"), 432);
     inserted->setParameter (parameterUri ("formant"), -4);
@@ -489,15 +498,8 @@ TEST_F (Lv2Plugin, TellsTheHostEveryValueOnInsertionAndAfterARestore)
     ASSERT_NE (reopened, nullptr);
     ASSERT_TRUE (reopened->restoreState (saved));
     reopened->processSilence (blockSize, blockSize);
-    for (const auto& parameter : published)
-    {
-        const auto told = reopened->reportedValue (parameter.uri);
-        ASSERT_TRUE (told.has_value()) << parameter.uri << " after a restore";
-        const auto expected = parameter.uri == parameterUri ("reference") ? 432.0f
-                              : parameter.uri == parameterUri ("formant") ? -4.0f
-                                                                          : parameter.defaultValue;
-        EXPECT_NEAR (*told, expected, 1e-3f) << parameter.uri;
-    }
+    expectEveryValueTold (*reopened, published, { { parameterUri ("reference"), 432.0f }, { parameterUri ("formant"), -4.0f } },
+                          "after a restore");
 }
 
 // A host's generic controls ask for the values when they open (patch:Get),
@@ -533,15 +535,8 @@ TEST_F (Lv2Plugin, AnswersTheHostsRequestForTheValuesItHolds)
 
     instance->askForValues();
     instance->processSilence (blockSize, blockSize);
-    for (const auto& parameter : published)
-    {
-        const auto told = instance->reportedValue (parameter.uri);
-        ASSERT_TRUE (told.has_value()) << parameter.uri << " was not answered";
-        const auto expected = parameter.uri == parameterUri ("reference") ? 415.0f
-                              : parameter.uri == parameterUri ("formant") ? -4.0f
-                                                                          : parameter.defaultValue;
-        EXPECT_NEAR (*told, expected, 1e-3f) << parameter.uri;
-    }
+    expectEveryValueTold (*instance, published, { { parameterUri ("reference"), 415.0f }, { parameterUri ("formant"), -4.0f } },
+                          "in answer to patch:Get");
 
     instance->forgetReportedValues();
     instance->askForValues (parameterUri ("speed"));
