@@ -1,6 +1,7 @@
 #include "support/EditorProbe.h"
 #include "support/HostClosedEditor.h"
 #include "support/ProcessorHarness.h"
+#include "support/ScratchFolder.h"
 #include <VoiceSignal.h>
 
 #include <editor/VocalynxEditor.h>
@@ -337,8 +338,8 @@ TEST_F (EditorFixture, PresetMenuResults)
 
 TEST_F (EditorFixture, SavedPresetsLoadBackAndBadFilesChangeNothing)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vocalynx-editor", "");
-    folder.createDirectory();
+    const ScratchFolder scratch;
+    const auto& folder = scratch.folder();
 
     processor.setParameterPlain ("mix", 42);
     processor.setParameterPlain ("key", 5);
@@ -362,7 +363,6 @@ TEST_F (EditorFixture, SavedPresetsLoadBackAndBadFilesChangeNothing)
 
     editor->handlePresetFileChosen (juce::File(), false);
     EXPECT_EQ (valueOf (processor, "mix"), 42.0f);
-    folder.deleteRecursively();
 }
 
 TEST_F (EditorFixture, SettingsMenuAndAboutText)

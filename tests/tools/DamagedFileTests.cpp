@@ -3,6 +3,8 @@
 #include "TestTakes.h"
 #include "ToolProcess.h"
 
+#include <plugin/VocalynxProcessor.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -253,6 +255,47 @@ TEST_F (BadInputFiles, TheInputIsNeverItsOwnOutput)
     const auto report = ToolProcess::run ({ input.getFullPathName().toStdString(), scratch.path ("out.wav"), "--report",
                                             input.getFullPathName().upToLastOccurrenceOf (".", false, false).toStdString() });
     EXPECT_EQ (report.exitCode, 0) << "a report beside the input is no danger to it: " << report.err;
+}
+
+// The saved state and the MIDI part a render reads are the user's files
+// too: no output may land on them, whatever their names.
+TEST_F (BadInputFiles, NoOutputLandsOnTheStateOrTheMidiFileItReads)
+{
+    const auto input = whole (audiofile::Kind::wav);
+    const auto state = scratch.file ("state-kept-as.wav");
+    {
+        VocalynxProcessor processor;
+        ASSERT_TRUE (processor.savePresetFile (state));
+    }
+    const auto midi = scratch.file ("part.mid");
+    ASSERT_TRUE (writeBytes (midi, midiFile ({ 0x00, 0x90, 0x39, 0x40, 0x83, 0x60, 0x39, 0x00, 0x00, 0xff, 0x2f, 0x00 })));
+
+    struct Case
+    {
+        const char* name;
+        juce::File kept;
+        std::string role;
+        std::vector<std::string> arguments;
+    };
+
+    const auto in = input.getFullPathName().toStdString();
+    const Case cases[] = {
+        { "the output on the state file", state, "the state file", { in, state.getFullPathName().toStdString(), "--state", state.getFullPathName().toStdString() } },
+        { "the melody on the MIDI file", midi, "the MIDI file", { in, scratch.path ("out.wav"), "--midi", midi.getFullPathName().toStdString(), "--midi-out", midi.getFullPathName().toStdString() } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = bytesOf (c.kept);
+        const auto run = ToolProcess::run (c.arguments);
+
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_EQ (run.errorLineCount(), 1) << run.err;
+        EXPECT_NE (run.err.find ("would overwrite " + c.role + " " + c.kept.getFullPathName().toStdString()), std::string::npos) << run.err;
+        EXPECT_TRUE (bytesOf (c.kept) == before);
+        EXPECT_FALSE (scratch.file ("out.wav").exists());
+    }
 }
 
 // A disk that fills up while the output is written, up to the very last

@@ -332,7 +332,8 @@ juce::File RenderSession::pictureFile() const
     return reportFile (options.reportPrefix, "png");
 }
 
-// A render that wrote over its own input would destroy the take it reads.
+// A render that wrote over a file it reads would destroy the take, the
+// saved state or the MIDI part it was given.
 juce::Result RenderSession::checkNothingOverwritesTheInput() const
 {
     juce::Array<juce::File> written { options.output };
@@ -343,10 +344,17 @@ juce::Result RenderSession::checkNothingOverwritesTheInput() const
     if (options.hasMidiOut())
         written.add (options.midiOut);
 
+    const std::pair<juce::File, const char*> read[] = {
+        { options.input, "the input" },
+        { options.stateFile, "the state file" },
+        { options.midiFile, "the MIDI file" },
+    };
+
     for (const auto& file : written)
-        if (isSameFile (file, options.input))
-            return juce::Result::fail ("writing " + file.getFullPathName() + " would overwrite the input "
-                                       + options.input.getFullPathName() + "; choose another name, so that the take is kept");
+        for (const auto& [source, role] : read)
+            if (source != juce::File() && isSameFile (file, source))
+                return juce::Result::fail ("writing " + file.getFullPathName() + " would overwrite " + role + " "
+                                           + source.getFullPathName() + "; choose another name, so that it is kept");
 
     return juce::Result::ok();
 }
