@@ -231,6 +231,12 @@ private:
     {
         readScope();
 
+        // The editor drains the stream while it is shown, and on a busy
+        // machine the audio thread may not have run since it closed: the
+        // editor opens again only once a read outside it has found samples.
+        if (scopeSamplesRead == 0)
+            return;
+
         int key = 0, mode = 0;
         if (processor.getEngine().takeKeyResult (key, mode))
             ++keyResultsTaken;
