@@ -86,8 +86,18 @@ constexpr double leastDepthGain = 0.003;
 // The true period over the period of the first dip, for the harmonic k that
 // outweighs the others repeating once or j times: k / j. Other ratios lead
 // to a multiple of the true period, which the check for equal fractions then
-// divides down.
-constexpr std::array<double, 6> periodRatios { 4.0 / 3.0, 1.5, 2.0, 2.5, 3.0, 4.0 };
+// divides down. A dip j periods of the harmonic long comes first only where
+// the harmonic's own period escaped the search: shorter than the range
+// allows, or so short that its narrow dip fell between the decimated lags
+// (see shortestScreenedPeriod). While the first dip is the period the voice
+// already has, which a multiple must beat by far, those ratios are screened
+// only there: a held note then pays for fewer screenings.
+struct PeriodRatio
+{
+    int harmonic, repeats;
+    double value() const noexcept { return (double) harmonic / repeats; }
+};
+constexpr std::array<PeriodRatio, 6> periodRatios { { { 4, 3 }, { 3, 2 }, { 2, 1 }, { 5, 2 }, { 3, 1 }, { 4, 1 } } };
 
 // A fraction of the period found first whose dip is at most this much less
 // deep (by ratio and by share of the energy), or clear, is the true period.
@@ -685,14 +695,19 @@ PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
 
     const double longestReach = multipleReachShare * dip.lag / finePerCoarse;
     std::array<Dip, periodRatios.size()> candidates {};
-    const double needed = isCurrentPeriod (dip.lag) ? std::min (dip.depth - leastDepthGain, heldSubMultipleDepthRatio * dip.depth)
-                                                    : std::min (dip.depth - leastDepthGain,
-                                                                std::max (subMultipleDepthRatio * dip.depth, std::min (lenientDepthRatio * dip.depth, dip.depth - subMultipleDepthMargin)));
+    const bool held = isCurrentPeriod (dip.lag);
+    const double needed = held ? std::min (dip.depth - leastDepthGain, heldSubMultipleDepthRatio * dip.depth)
+                               : std::min (dip.depth - leastDepthGain,
+                                           std::max (subMultipleDepthRatio * dip.depth, std::min (lenientDepthRatio * dip.depth, dip.depth - subMultipleDepthMargin)));
     double deepest = needed;
     for (size_t k = 0; k < periodRatios.size(); ++k)
     {
-        const auto reach = (int) std::min (std::ceil (multipleReach * periodRatios[k]), longestReach);
-        candidates[k] = screenedDip (periodRatios[k] * dip.lag, reach, dip.lag / finePerCoarse >= shortestScreenedPeriod);
+        if (held && ! harmonicPeriodEscapedSearch (dip.lag, periodRatios[k].repeats))
+            continue;
+
+        const double ratio = periodRatios[k].value();
+        const auto reach = (int) std::min (std::ceil (multipleReach * ratio), longestReach);
+        candidates[k] = screenedDip (ratio * dip.lag, reach, dip.lag / finePerCoarse >= shortestScreenedPeriod);
         if (candidates[k].lag > 0.0 && isCurrentPeriod (candidates[k].lag) && candidates[k].depth < dip.depth - leastDepthGain)
         {
             const auto refined = refinedDip (candidates[k].lag, refinementReach * finePerCoarse);
@@ -737,6 +752,14 @@ PitchDetector::Dip PitchDetector::multipleAtRecentPeriod (const Dip& dip) noexce
         return {};
 
     return refinedDip (candidate.lag, refinementReach * finePerCoarse);
+}
+
+// Whether a dip that lies this many periods of a strong harmonic long can be
+// the first the search met.
+bool PitchDetector::harmonicPeriodEscapedSearch (double lag, int repeats) const noexcept
+{
+    const double harmonicPeriod = lag / finePerCoarse / repeats;
+    return repeats == 1 || harmonicPeriod < minLag || harmonicPeriod < shortestScreenedPeriod;
 }
 
 double PitchDetector::recentPeriod() const noexcept

@@ -78,6 +78,7 @@ private:
     Dip octaveChecked (Dip dip) noexcept;
     Dip deeperMultiple (Dip dip) noexcept;
     Dip multipleAtRecentPeriod (const Dip& dip) noexcept;
+    bool harmonicPeriodEscapedSearch (double lag, int repeats) const noexcept;
     Dip shortestEqualFraction (Dip dip, const FractionRule& octaveRule, const FractionRule& leapRule) noexcept;
     // Where the terms of a dip's difference function lie in the window.
     enum class Placement
