@@ -128,6 +128,11 @@ constexpr double heldSubMultipleDepthRatio = 0.4;
 // the period it had this long ago still counts as the one it has.
 constexpr double shortGapSeconds = 0.1;
 
+// Only a period the voice has held this many analyses in a row counts: one
+// that the chord of a restruck note's release and the next attack made up
+// for a moment must not hold the voice.
+constexpr int leastSteadyAnalyses = 3;
+
 // A singer leaps an octave from one analysis to the next, but not three
 // times the pitch or more: a dip at such a fraction of the period the voice
 // has is one of its harmonics, and the period needs only to dip nearly as
@@ -351,6 +356,7 @@ void PitchDetector::prepare (double sampleRate)
     history.fill (0.0f);
     bridging = false;
     lastVoicedPeriod = 0.0;
+    steadyAnalyses = 0;
     analysesSinceVoiced = 0;
     recentAnalyses = (int) std::lround (shortGapSeconds * detRate / hopLength);
 }
@@ -764,7 +770,7 @@ bool PitchDetector::harmonicPeriodEscapedSearch (double lag, int repeats) const 
 
 double PitchDetector::recentPeriod() const noexcept
 {
-    return analysesSinceVoiced <= recentAnalyses ? lastVoicedPeriod : 0.0;
+    return analysesSinceVoiced <= recentAnalyses && steadyAnalyses >= leastSteadyAnalyses ? lastVoicedPeriod : 0.0;
 }
 
 double PitchDetector::currentPeriod() const noexcept
@@ -871,7 +877,9 @@ void PitchDetector::acceptDip (const Dip& dip) noexcept
 
     voiced = true;
     f0 = medianOfThree (history[0], history[1], history[2]);
-    lastVoicedPeriod = fineRate() / f0;
+    const double period = fineRate() / f0;
+    steadyAnalyses = withinRatio (period, lastVoicedPeriod, samePeriodRatio) ? std::min (steadyAnalyses + 1, leastSteadyAnalyses) : 0;
+    lastVoicedPeriod = period;
     analysesSinceVoiced = 0;
 }
 

@@ -140,6 +140,7 @@ private:
     bool bridging = false; // the last analysis found no period but the voice was kept
     std::array<float, 3> history {};
     double lastVoicedPeriod = 0.0; // samples of the refinement rate
+    int steadyAnalyses = 0;        // in a row, each at the period of the one before
     int analysesSinceVoiced = 0;
     int recentAnalyses = 0; // how many unvoiced analyses still count as a short gap
 
