@@ -91,8 +91,9 @@ private:
     // while unvoiced.
     double currentPeriod() const noexcept;
     bool isCurrentPeriod (double lag) const noexcept;
-    // The period the voice had at its last voiced analysis, while that lies
-    // no more than a short gap back; 0 otherwise.
+    // The period the voice had at its last voiced analysis, where it had
+    // held it for a few analyses and that lies no more than a short gap
+    // back; 0 otherwise.
     double recentPeriod() const noexcept;
     static bool withinRatio (double a, double b, double ratio) noexcept;
     Dip refinedDip (double period, int reach, Placement placement = Placement::centred) noexcept;
