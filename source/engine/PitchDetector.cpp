@@ -86,18 +86,32 @@ constexpr double leastDepthGain = 0.003;
 // The true period over the period of the first dip, for the harmonic k that
 // outweighs the others repeating once or j times: k / j. Other ratios lead
 // to a multiple of the true period, which the check for equal fractions then
-// divides down.
-constexpr std::array<double, 6> periodRatios { 4.0 / 3.0, 1.5, 2.0, 2.5, 3.0, 4.0 };
+// divides down. A dip j periods of the harmonic long comes first only where
+// the harmonic's own period escaped the search: shorter than the range
+// allows, or so short that its narrow dip fell between the decimated lags
+// (see shortestScreenedPeriod). While the first dip is the period the voice
+// already has, which a multiple must beat by far, those ratios are screened
+// only there: a held note then pays for fewer screenings.
+struct PeriodRatio
+{
+    int harmonic, repeats;
+    double value() const noexcept { return (double) harmonic / repeats; }
+};
+constexpr std::array<PeriodRatio, 6> periodRatios { { { 4, 3 }, { 3, 2 }, { 2, 1 }, { 5, 2 }, { 3, 1 }, { 4, 1 } } };
 
 // A fraction of the period found first whose dip is at most this much less
 // deep (by ratio and by share of the energy), or clear, is the true period.
 // After a multiple was taken for its depth only a fraction about as deep is,
 // under the inverse of the lenient ratio, so that the two checks never undo
-// each other. A fraction is measured only where the decimated function came
-// within this margin of the threshold.
+// each other. Where the period is the one the voice had a moment ago, a
+// fraction a leap no singer makes away (see leastUnsungLeap) must dip
+// clearly deeper, by the inverse of the strict rule. A fraction is measured
+// only where the decimated function came within this margin of the
+// threshold.
 constexpr PitchDetector::FractionRule lenientFraction { 0.05, 1.5, 0.05 };
 constexpr PitchDetector::FractionRule strictFraction { perfectDipShare, 1.25, 0.02 };
 constexpr double nearlyAsDeepRatio = strictFraction.depthRatio;
+constexpr PitchDetector::FractionRule heldFraction { perfectDipShare, 1.0 / nearlyAsDeepRatio, -strictFraction.depthMargin };
 constexpr float fractionHintMargin = 0.3f;
 
 // A voice keeps its octave: while the period found first is the one the
@@ -108,6 +122,22 @@ constexpr float fractionHintMargin = 0.3f;
 // found first. Periods within this ratio of each other count as the same.
 constexpr double samePeriodRatio = 1.06;
 constexpr double heldSubMultipleDepthRatio = 0.4;
+
+// A voice keeps its period across a short gap (an unvoiced consonant, a
+// glottal stop): a speaker does not leap an octave between two syllables, so
+// the period it had this long ago still counts as the one it has.
+constexpr double shortGapSeconds = 0.1;
+
+// Only a period the voice has held this many analyses in a row counts: one
+// that the chord of a restruck note's release and the next attack made up
+// for a moment must not hold the voice.
+constexpr int leastSteadyAnalyses = 3;
+
+// A singer leaps an octave from one analysis to the next, but not three
+// times the pitch or more: a dip at such a fraction of the period the voice
+// has is one of its harmonics, and the period needs only to dip nearly as
+// deep to stay.
+constexpr int leastUnsungLeap = 3;
 
 // How many lags of the refinement rate the refinement may walk, per decimated
 // sample: the period found at the decimated rate is within about one of them;
@@ -325,6 +355,10 @@ void PitchDetector::prepare (double sampleRate)
     voiced = false;
     history.fill (0.0f);
     bridging = false;
+    lastVoicedPeriod = 0.0;
+    steadyAnalyses = 0;
+    analysesSinceVoiced = 0;
+    recentAnalyses = (int) std::lround (shortGapSeconds * detRate / hopLength);
 }
 
 void PitchDetector::setVoiceRange (float lowestHz, float highestHz) noexcept
@@ -603,13 +637,18 @@ double PitchDetector::coarseOffset (int lag) noexcept
     return parabolaThrough (normalisedDifferenceAt (lag - 1), normalisedDifferenceAt (lag), normalisedDifferenceAt (lag + 1)).offset;
 }
 
-// A multiple taken for its depth is only divided again where a fraction of
-// it dips as deep; otherwise a fraction nearly as deep, or clear, wins.
+// A multiple taken for its depth, or the period the voice had a moment ago,
+// is only divided again where a fraction of it dips as deep; otherwise a
+// fraction nearly as deep, or clear, wins.
 PitchDetector::Dip PitchDetector::octaveChecked (Dip dip) noexcept
 {
     const auto multiple = deeperMultiple (dip);
     const bool moved = std::abs (multiple.lag - dip.lag) > 0.5;
-    return shortestEqualFraction (multiple, moved ? strictFraction : lenientFraction);
+    if (withinRatio (multiple.lag, recentPeriod(), samePeriodRatio))
+        return shortestEqualFraction (multiple, strictFraction, heldFraction);
+
+    const auto& rule = moved ? strictFraction : lenientFraction;
+    return shortestEqualFraction (multiple, rule, rule);
 }
 
 // A narrow dip, as a strong high harmonic makes, can fall between the lags of
@@ -618,7 +657,7 @@ PitchDetector::Dip PitchDetector::octaveChecked (Dip dip) noexcept
 // energy that counts as clear, is the period. Only fractions where the
 // decimated search saw at least a hint of a dip are measured at the full
 // rate.
-PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip, const FractionRule& rule) noexcept
+PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip, const FractionRule& octaveRule, const FractionRule& leapRule) noexcept
 {
     const double decimatedLag = dip.lag / finePerCoarse;
     const float hint = yinThreshold + fractionHintMargin;
@@ -637,6 +676,7 @@ PitchDetector::Dip PitchDetector::shortestEqualFraction (Dip dip, const Fraction
             continue;
 
         const auto candidate = refinedDip (dip.lag / fraction, refinementReach * finePerCoarse);
+        const auto& rule = fraction < leastUnsungLeap ? octaveRule : leapRule;
         if (candidate.lag > 0.0 && candidate.depth < std::max (rule.clearDepth, std::min (rule.depthRatio * dip.depth, dip.depth + rule.depthMargin)))
             return candidate;
     }
@@ -656,16 +696,24 @@ PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
     if (dip.depth <= perfectDipShare)
         return dip;
 
+    if (const auto recent = multipleAtRecentPeriod (dip); recent.lag > 0.0)
+        return recent;
+
     const double longestReach = multipleReachShare * dip.lag / finePerCoarse;
     std::array<Dip, periodRatios.size()> candidates {};
-    const double needed = isCurrentPeriod (dip.lag) ? std::min (dip.depth - leastDepthGain, heldSubMultipleDepthRatio * dip.depth)
-                                                    : std::min (dip.depth - leastDepthGain,
-                                                                std::max (subMultipleDepthRatio * dip.depth, std::min (lenientDepthRatio * dip.depth, dip.depth - subMultipleDepthMargin)));
+    const bool held = isCurrentPeriod (dip.lag);
+    const double needed = held ? std::min (dip.depth - leastDepthGain, heldSubMultipleDepthRatio * dip.depth)
+                               : std::min (dip.depth - leastDepthGain,
+                                           std::max (subMultipleDepthRatio * dip.depth, std::min (lenientDepthRatio * dip.depth, dip.depth - subMultipleDepthMargin)));
     double deepest = needed;
     for (size_t k = 0; k < periodRatios.size(); ++k)
     {
-        const auto reach = (int) std::min (std::ceil (multipleReach * periodRatios[k]), longestReach);
-        candidates[k] = screenedDip (periodRatios[k] * dip.lag, reach, dip.lag / finePerCoarse >= shortestScreenedPeriod);
+        if (held && ! harmonicPeriodEscapedSearch (dip.lag, periodRatios[k].repeats))
+            continue;
+
+        const double ratio = periodRatios[k].value();
+        const auto reach = (int) std::min (std::ceil (multipleReach * ratio), longestReach);
+        candidates[k] = screenedDip (ratio * dip.lag, reach, dip.lag / finePerCoarse >= shortestScreenedPeriod);
         if (candidates[k].lag > 0.0 && isCurrentPeriod (candidates[k].lag) && candidates[k].depth < dip.depth - leastDepthGain)
         {
             const auto refined = refinedDip (candidates[k].lag, refinementReach * finePerCoarse);
@@ -688,6 +736,41 @@ PitchDetector::Dip PitchDetector::deeperMultiple (Dip dip) noexcept
     }
 
     return dip;
+}
+
+// A voice read at one of its harmonics for a moment (a fast fall, a burst of
+// creak, the first periods after a consonant) still dips deeper at the
+// period it had a moment ago, whichever whole multiple of the dip that is:
+// the fixed ratios above stop at four, and a harmonic that outweighs the
+// others can lie higher. Gives lag 0 where that period does not win.
+PitchDetector::Dip PitchDetector::multipleAtRecentPeriod (const Dip& dip) noexcept
+{
+    const double recent = recentPeriod();
+    const double multiple = std::round (recent / dip.lag);
+    if (multiple < 2.0 || ! withinRatio (multiple * dip.lag, recent, samePeriodRatio))
+        return {};
+
+    const auto reach = (int) std::min (std::ceil (multipleReach * multiple), multipleReachShare * dip.lag / finePerCoarse);
+    const auto candidate = screenedDip (multiple * dip.lag, reach, dip.lag / finePerCoarse >= shortestScreenedPeriod);
+    const double needed = multiple < (double) leastUnsungLeap ? dip.depth - leastDepthGain
+                                                              : std::min (nearlyAsDeepRatio * dip.depth, dip.depth + subMultipleDepthMargin);
+    if (candidate.lag <= 0.0 || candidate.depth >= needed)
+        return {};
+
+    return refinedDip (candidate.lag, refinementReach * finePerCoarse);
+}
+
+// Whether a dip that lies this many periods of a strong harmonic long can be
+// the first the search met.
+bool PitchDetector::harmonicPeriodEscapedSearch (double lag, int repeats) const noexcept
+{
+    const double harmonicPeriod = lag / finePerCoarse / repeats;
+    return repeats == 1 || harmonicPeriod < minLag || harmonicPeriod < shortestScreenedPeriod;
+}
+
+double PitchDetector::recentPeriod() const noexcept
+{
+    return analysesSinceVoiced <= recentAnalyses && steadyAnalyses >= leastSteadyAnalyses ? lastVoicedPeriod : 0.0;
 }
 
 double PitchDetector::currentPeriod() const noexcept
@@ -794,10 +877,15 @@ void PitchDetector::acceptDip (const Dip& dip) noexcept
 
     voiced = true;
     f0 = medianOfThree (history[0], history[1], history[2]);
+    const double period = fineRate() / f0;
+    steadyAnalyses = withinRatio (period, lastVoicedPeriod, samePeriodRatio) ? std::min (steadyAnalyses + 1, leastSteadyAnalyses) : 0;
+    lastVoicedPeriod = period;
+    analysesSinceVoiced = 0;
 }
 
 void PitchDetector::markUnvoiced() noexcept
 {
+    analysesSinceVoiced = std::min (analysesSinceVoiced + 1, recentAnalyses + 1);
     bridging = false;
     voiced = false;
     confidence = 0.0f;

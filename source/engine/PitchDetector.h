@@ -77,7 +77,9 @@ private:
     double coarseOffset (int lag) noexcept;
     Dip octaveChecked (Dip dip) noexcept;
     Dip deeperMultiple (Dip dip) noexcept;
-    Dip shortestEqualFraction (Dip dip, const FractionRule& rule) noexcept;
+    Dip multipleAtRecentPeriod (const Dip& dip) noexcept;
+    bool harmonicPeriodEscapedSearch (double lag, int repeats) const noexcept;
+    Dip shortestEqualFraction (Dip dip, const FractionRule& octaveRule, const FractionRule& leapRule) noexcept;
     // Where the terms of a dip's difference function lie in the window.
     enum class Placement
     {
@@ -89,6 +91,10 @@ private:
     // while unvoiced.
     double currentPeriod() const noexcept;
     bool isCurrentPeriod (double lag) const noexcept;
+    // The period the voice had at its last voiced analysis, where it had
+    // held it for a few analyses and that lies no more than a short gap
+    // back; 0 otherwise.
+    double recentPeriod() const noexcept;
     static bool withinRatio (double a, double b, double ratio) noexcept;
     Dip refinedDip (double period, int reach, Placement placement = Placement::centred) noexcept;
     Dip screenedDip (double period, int reach, bool decimated) noexcept;
@@ -134,6 +140,10 @@ private:
     bool voiced = false;
     bool bridging = false; // the last analysis found no period but the voice was kept
     std::array<float, 3> history {};
+    double lastVoicedPeriod = 0.0; // samples of the refinement rate
+    int steadyAnalyses = 0;        // in a row, each at the period of the one before
+    int analysesSinceVoiced = 0;
+    int recentAnalyses = 0; // how many unvoiced analyses still count as a short gap
 
 protected:
     // The decimated rate the difference function runs at, and how many host

@@ -44,8 +44,8 @@ std::vector<RecordedCase> recordedCases()
 {
     using recorded::Speaker;
     return {
-        { "SpeechKal", [] { return recorded::speech (Speaker::kal, rate); }, { 60.0, 400.0 }, tenorIndex, 0.92, 8.0, 0.02, 0.12 },
-        { "SpeechKed", [] { return recorded::speech (Speaker::ked, rate); }, { 60.0, 400.0 }, tenorIndex, 0.92, 8.0, 0.02, 0.12 },
+        { "SpeechKal", [] { return recorded::speech (Speaker::kal, rate); }, { 60.0, 400.0 }, tenorIndex, 0.92, 8.0, 0.01, 0.12 },
+        { "SpeechKed", [] { return recorded::speech (Speaker::ked, rate); }, { 60.0, 400.0 }, tenorIndex, 0.92, 8.0, 0.01, 0.12 },
         { "SpeechItalianWoman", [] { return recorded::speech (Speaker::italianLp, rate); }, { 75.0, 600.0 }, tenorIndex, 0.92, 8.0, 0.01, 0.12 },
         { "SpeechCzechBoy", [] { return recorded::speech (Speaker::czechKrb, rate); }, { 75.0, 600.0 }, tenorIndex, 0.96, 4.0, 0.01, 0.12 },
         { "ChoirLowNotes", [] { return recorded::heldNotes (recorded::SungVoice::choirAahs, { 36, 38, 43, 48, 50 }, 1.2, 0.3, rate); }, { 55.0, 400.0 }, bassIndex, 0.85, 6.0, 0.04, 0.12 },
