@@ -217,6 +217,33 @@ float squaredDifference (const float* a, const float* b, int64_t count) noexcept
     return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
+// The splice's match has a minimum near every lag where the waveform's
+// strongest harmonic lines up again; where harmonics 2 to 5 dominate (speech,
+// low male voices) those lie a fifth to a half of a period apart, and a walk
+// downhill from the marked lag stops in whichever it starts in. The walk
+// therefore starts from a coarse scan of the whole reach, at a step well
+// under the spacing of those minima, in which a lag replaces the one kept
+// only where it matches clearly better: on a voice whose cycles beat against
+// each other (a choir) nearly equal minima lie all over the reach, and there
+// the marks know better.
+constexpr int64_t spliceScanSteps = 16;
+constexpr float spliceScanMargin = 0.7f;
+
+template <typename Score>
+int64_t spliceWalkStart (const Score& scoreAt, int64_t start, int64_t lowest, int64_t highest) noexcept
+{
+    const int64_t step = std::max ((int64_t) 1, (highest - lowest) / spliceScanSteps);
+    int64_t kept = start;
+    float least = scoreAt (start);
+    for (int64_t lag = lowest; lag <= highest; lag += step)
+        if (const float score = scoreAt (lag); score < spliceScanMargin * least)
+        {
+            least = score;
+            kept = lag;
+        }
+    return kept;
+}
+
 int firstFreeSlot (uint32_t activeMask, int slots) noexcept
 {
     for (int slot = 0; slot < slots; ++slot)
@@ -588,7 +615,7 @@ double PitchShifter::splicedCentre (const ShifterVoice& voice, double candidate,
 
     const int64_t lowestLag = std::max ((int64_t) 0, expected - reach);
     const int64_t highestLag = std::min (latestLag, expected + reach);
-    int64_t lag = std::clamp (expected, lowestLag, highestLag);
+    int64_t lag = spliceWalkStart (scoreAt, std::clamp (expected, lowestLag, highestLag), lowestLag, highestLag);
     float least = scoreAt (lag);
     float below = lag > lowestLag ? scoreAt (lag - 1) : std::numeric_limits<float>::infinity();
     float above = lag < highestLag ? scoreAt (lag + 1) : std::numeric_limits<float>::infinity();

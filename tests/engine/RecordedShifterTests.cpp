@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-// Recorded sung voices through Hard Tune in C major, beside x42 fat1 in the
+// Recorded sung voices and speech through Hard Tune in C major, beside x42 fat1 in the
 // same run: the corrected voice keeps its top end, its level across legato
 // steps, and few noisy frames on a choir.
 namespace
@@ -106,5 +106,40 @@ TEST (RecordedShifter, SpeechThroughHardTuneKeepsTheVoicingOfTheUntouchedPath)
         std::printf ("%s: voiced kept %.1f %% through Hard Tune, %.1f %% at Correction 0 (fat1 %.1f %%)\n", take.name.c_str(), 100.0 * kept,
                      100.0 * keptUntouched, 100.0 * corrected.fat1.figures.voicedKept);
         EXPECT_GE (kept, keptUntouched - mostVoicingLost) << take.name;
+    }
+}
+
+// Recorded speech through Hard Tune, from four speakers whose waveforms are
+// led by harmonics 2 to 5: where the grains are spliced on a cycle that does
+// not continue the one before, the output's periods vary from one to the
+// next more than the speaker's own.
+TEST (RecordedShifter, SpeechThroughHardTuneKeepsThePeriodToPeriodJitterOfTheInput)
+{
+    constexpr double mostJitterGrowth = 1.1;
+    struct Case
+    {
+        recorded::Speaker speaker;
+        reference::Range range;
+    };
+    const Case cases[] = {
+        { recorded::Speaker::kal, { 60.0, 400.0 } },
+        { recorded::Speaker::ked, { 60.0, 400.0 } },
+        { recorded::Speaker::italianLp, { 75.0, 600.0 } },
+        { recorded::Speaker::czechKrb, { 75.0, 600.0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto take = recorded::speech (c.speaker, rate);
+        SKIP_OR_FAIL_UNLESS_AVAILABLE (take);
+        const auto result = sidebyside::hardTune (take, c.range);
+        SKIP_OR_FAIL_UNLESS_AVAILABLE (result);
+
+        const double input = result.input.jitter, ours = result.vocalynx.figures.jitter;
+        std::printf ("%s: jitter %.2f %% -> %.2f %% (fat1 %.2f %%), %.2f grain glitches per voiced second (fat1 %.2f)\n", take.name.c_str(), 100.0 * input,
+                     100.0 * ours, 100.0 * result.fat1.figures.jitter, result.vocalynx.figures.glitchesPerSecond, result.fat1.figures.glitchesPerSecond);
+        ASSERT_GT (input, 0.0) << take.name << ": the input's periods were found";
+        ASSERT_GT (ours, 0.0) << take.name << ": the output's periods were found";
+        EXPECT_LE (ours, mostJitterGrowth * input) << take.name;
     }
 }
