@@ -2,6 +2,7 @@
 
 #include "StereoSample.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -29,7 +30,36 @@ public:
         return { left[readIndex], right[readIndex] };
     }
 
+    // The same for a run of samples: the delayed input goes to the out
+    // arrays, which must not be the in arrays. The first delaySamples of the
+    // run come from the ring, the rest straight from the run itself; the ring
+    // is read before the run overwrites any of it.
+    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) noexcept
+    {
+        const int fromRing = std::min (delay, count);
+        readRing (left, outLeft, fromRing);
+        readRing (right, outRight, fromRing);
+        std::copy (inLeft, inLeft + (count - fromRing), outLeft + fromRing);
+        std::copy (inRight, inRight + (count - fromRing), outRight + fromRing);
+
+        writeRing (left, inLeft, count);
+        writeRing (right, inRight, count);
+        writeIndex = (writeIndex + count) & mask;
+    }
+
 private:
+    void readRing (const std::vector<float>& ring, float* out, int count) const noexcept
+    {
+        for (int n = 0; n < count; ++n)
+            out[n] = ring[(size_t) ((writeIndex + n - delay) & mask)];
+    }
+
+    void writeRing (std::vector<float>& ring, const float* in, int count) const noexcept
+    {
+        for (int n = 0; n < count; ++n)
+            ring[(size_t) ((writeIndex + n) & mask)] = in[n];
+    }
+
     std::vector<float> left, right;
     int delay = 0;
     int mask = 0;

@@ -39,12 +39,41 @@ public:
         return in.left + (in.right - in.left) * rightShare;
     }
 
+    // The same for a run of samples. While both channels play and neither
+    // can fall silent for long enough within the run to count as absent, the
+    // voice is their average throughout, and only the silences that end the
+    // run need counting.
+    void process (const float* left, const float* right, float* voice, int count) noexcept
+    {
+        if (position == 0 && leftSilence + count < absentAfter && rightSilence + count < absentAfter)
+        {
+            for (int n = 0; n < count; ++n)
+                voice[n] = 0.5f * (left[n] + right[n]);
+            leftSilence = silenceAfter (leftSilence, left, count);
+            rightSilence = silenceAfter (rightSilence, right, count);
+            target = 0;
+            return;
+        }
+
+        for (int n = 0; n < count; ++n)
+            voice[n] = process (StereoSample { left[n], right[n] });
+    }
+
 private:
     static constexpr double absentSeconds = 0.5;
     static constexpr double glideSeconds = 0.03;
 
     static bool isSilent (float x) noexcept { return std::fpclassify (x) == FP_ZERO; }
     bool isLive (int silentSamples) const noexcept { return silentSamples < absentAfter; }
+
+    // The count of silent samples after a run that began with silentSamples.
+    static int silenceAfter (int silentSamples, const float* x, int count) noexcept
+    {
+        int trailing = 0;
+        while (trailing < count && isSilent (x[count - 1 - trailing]))
+            ++trailing;
+        return trailing == count ? silentSamples + count : trailing;
+    }
 
     void followLiveChannels (bool wasHeard) noexcept
     {
