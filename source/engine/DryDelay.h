@@ -37,27 +37,41 @@ public:
     void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) noexcept
     {
         const int fromRing = std::min (delay, count);
-        readRing (left, outLeft, fromRing);
-        readRing (right, outRight, fromRing);
+        const int readIndex = (writeIndex - delay) & mask;
+        copyFromRing (left, readIndex, outLeft, fromRing);
+        copyFromRing (right, readIndex, outRight, fromRing);
         std::copy (inLeft, inLeft + (count - fromRing), outLeft + fromRing);
         std::copy (inRight, inRight + (count - fromRing), outRight + fromRing);
 
-        writeRing (left, inLeft, count);
-        writeRing (right, inRight, count);
+        copyToRing (left, writeIndex, inLeft, count);
+        copyToRing (right, writeIndex, inRight, count);
         writeIndex = (writeIndex + count) & mask;
     }
 
 private:
-    void readRing (const std::vector<float>& ring, float* out, int count) const noexcept
+    // Both copies go round the ring's end as often as count asks.
+    static void copyFromRing (const std::vector<float>& ring, int index, float* out, int count) noexcept
     {
-        for (int n = 0; n < count; ++n)
-            out[n] = ring[(size_t) ((writeIndex + n - delay) & mask)];
+        while (count > 0)
+        {
+            const int piece = std::min (count, (int) ring.size() - index);
+            std::copy_n (ring.data() + index, piece, out);
+            out += piece;
+            count -= piece;
+            index = 0;
+        }
     }
 
-    void writeRing (std::vector<float>& ring, const float* in, int count) const noexcept
+    static void copyToRing (std::vector<float>& ring, int index, const float* in, int count) noexcept
     {
-        for (int n = 0; n < count; ++n)
-            ring[(size_t) ((writeIndex + n) & mask)] = in[n];
+        while (count > 0)
+        {
+            const int piece = std::min (count, (int) ring.size() - index);
+            std::copy_n (in, piece, ring.data() + index);
+            in += piece;
+            count -= piece;
+            index = 0;
+        }
     }
 
     std::vector<float> left, right;
