@@ -219,8 +219,14 @@ void VoiceEngine::takeInput (const float* left, const float* right, int count) n
 
 // The wet stereo voice of the run: the stages that the control clock steers
 // sample by sample.
+//
+// Whether the harmonies may be heard changes only where a control update
+// switches voices on or off, or where their mix moves their levels; in
+// between, the answer is kept.
 void VoiceEngine::renderWet (int count) noexcept
 {
+    bool harmoniesAudible = harmonies.mayBeAudible();
+
     for (int n = 0; n < count; ++n)
     {
         const float x = run.voice[(size_t) n];
@@ -228,14 +234,20 @@ void VoiceEngine::renderWet (int count) noexcept
         shifter.push (x);
 
         if (controlClock.advance())
+        {
             updateCorrection();
+            harmoniesAudible = harmonies.mayBeAudible();
+        }
 
         formantShift.advance();
         const float v = mechanicalVoice.process (renderMainVoice());
 
         StereoSample wet { v, v };
-        if (harmonies.mayBeAudible())
+        if (harmoniesAudible)
+        {
             harmonies.mixInto (wet, shifter, formantShift, [this] (size_t k) { return current.harmonyLevelPercent[k]; });
+            harmoniesAudible = harmonies.mayBeAudible();
+        }
 
         run.wetLeft[(size_t) n] = wet.left;
         run.wetRight[(size_t) n] = wet.right;
