@@ -775,7 +775,8 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
 
     float sum = 0.0f;
     const float spacingRatio = voiced ? std::clamp (pitchRatio, lowestRate, highestRate) : 1.0f;
-    updateWantedLift (voice, spacingRatio, rate);
+    if (! sameBits (spacingRatio, voice.liftRatio) || ! sameBits (rate, voice.liftRate))
+        updateWantedLift (voice, spacingRatio, rate);
 
     // The splice is judged only where the ratio's own lift is not at work:
     // that one already counts every pair of grains as reading apart.
@@ -840,12 +841,9 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
 }
 
 // The lift's aim, worked out again only when the ratio or the rate moves
-// (at most once per control update).
+// (at most once per control update): render asks only then.
 void PitchShifter::updateWantedLift (ShifterVoice& voice, float spacingRatio, float rate) const noexcept
 {
-    if (sameBits (spacingRatio, voice.liftRatio) && sameBits (rate, voice.liftRate))
-        return;
-
     voice.liftRatio = spacingRatio;
     voice.liftRate = rate;
     const double coherence = grainCoherence (spacingRatio, rate);
