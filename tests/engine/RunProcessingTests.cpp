@@ -160,6 +160,8 @@ TEST (RunProcessing, InputFeedRunsMatchItsSamplesAsChannelsComeAndGo)
     const Case cases[] = {
         { "both playing", [] (int, int) { return false; }, [] (int, int) { return false; } },
         { "right never connected", [] (int, int) { return false; }, [] (int, int) { return true; } },
+        { "left never connected", [] (int, int) { return true; }, [] (int, int) { return false; } },
+        { "right joins after a second", [] (int, int) { return false; }, [] (int n, int s) { return n < s; } },
         { "left drops out for a second and returns", [] (int n, int s) { return n > s / 4 && n < s + s / 4; }, [] (int, int) { return false; } },
         { "short zero stretches on both", [] (int n, int) { return n % 5000 < 40; }, [] (int n, int) { return n % 7000 < 3000; } },
         { "silence, then both", [] (int n, int s) { return n < s; }, [] (int n, int s) { return n < s; } },
