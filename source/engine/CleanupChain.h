@@ -50,6 +50,16 @@ public:
         return x;
     }
 
+    // The same for a run of samples, in place.
+    void process (float* x, int count) noexcept
+    {
+        if (! on)
+            return;
+
+        for (int n = 0; n < count; ++n)
+            x[n] = process (x[n]);
+    }
+
 private:
     float nextGateGain (float x) noexcept
     {

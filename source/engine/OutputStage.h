@@ -52,6 +52,48 @@ public:
         return { crossfade (wet.left, dry.left, b), crossfade (wet.right, dry.right, b) };
     }
 
+    // The same for a run of samples: the wet voice in left and right becomes
+    // the output. While no ramp moves the settings are the same for every
+    // sample, and the run is worked out stage by stage with them, the very
+    // same arithmetic in loops the compiler vectorises.
+    void process (float* left, float* right, const float* dryLeft, const float* dryRight, int count) noexcept
+    {
+        if (drive.isSmoothing() || width.isSmoothing() || mix.isSmoothing() || bypass.isSmoothing())
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                const auto out = process (StereoSample { left[n], right[n] }, StereoSample { dryLeft[n], dryRight[n] });
+                left[n] = out.left;
+                right[n] = out.right;
+            }
+            return;
+        }
+
+        if (const float d = drive.getTargetValue(); d > leastDrive)
+        {
+            const float gain = 1.0f + 9.0f * d;
+            const float fullScale = drivenFullScale (gain);
+            for (int n = 0; n < count; ++n)
+            {
+                left[n] = std::tanh (gain * left[n]) / fullScale;
+                right[n] = std::tanh (gain * right[n]) / fullScale;
+            }
+        }
+
+        const float s = width.getTargetValue();
+        const float m = mix.getTargetValue();
+        const float b = bypass.getTargetValue();
+        for (int n = 0; n < count; ++n)
+        {
+            const float mid = 0.5f * (left[n] + right[n]);
+            const float side = 0.5f * (left[n] - right[n]) * s;
+            const float mixedLeft = crossfade (dryLeft[n], mid + side, m);
+            const float mixedRight = crossfade (dryRight[n], mid - side, m);
+            left[n] = crossfade (mixedLeft, dryLeft[n], b);
+            right[n] = crossfade (mixedRight, dryRight[n], b);
+        }
+    }
+
 private:
     static constexpr float leastDrive = 0.001f;
 

@@ -741,13 +741,26 @@ float PitchShifter::spliceLift (float coherence, float previousWindow, float new
     return amplitude / std::sqrt (power) - 1.0f;
 }
 
-inline float PitchShifter::readInput (uint64_t position) const noexcept
+namespace
+{
+// The index of the lowest set bit of a non-zero mask.
+int lowestSetBit (uint32_t bits) noexcept
+{
+    return __builtin_ctz (bits);
+}
+} // namespace
+
+// The ring, its mask and the kernels come in as values the caller holds in
+// registers: read through the object they would be loaded again for every
+// grain, as the grains' own updates might, for all the compiler knows,
+// change them.
+inline float PitchShifter::readInput (const float* ring, int64_t mask, const float* kernels, uint64_t position) noexcept
 {
     const auto index = (int64_t) (position >> fractionBits);
     const auto fraction = position & fractionMask;
     const auto row = (size_t) ((fraction + (fractionOne >> (kernelFractionBits + 1))) >> (fractionBits - kernelFractionBits));
-    const float* weights = interpolationKernels.data() + row * kernelTaps;
-    const float* taps = inputRing.data() + ((index - kernelTapsBefore) & ringMask);
+    const float* weights = kernels + row * kernelTaps;
+    const float* taps = ring + ((index - kernelTapsBefore) & mask);
 
     // Summed as a tree rather than in a chain, so the additions overlap.
     static_assert (kernelTaps == 6);
@@ -789,27 +802,33 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
 
     float sum = 0.0f;
     const float spacingRatio = voiced ? std::clamp (pitchRatio, lowestRate, highestRate) : 1.0f;
-    updateWantedLift (voice, spacingRatio, rate);
+    if (! sameBits (spacingRatio, voice.liftRatio) || ! sameBits (rate, voice.liftRate))
+        updateWantedLift (voice, spacingRatio, rate);
 
     // The splice is judged only where the ratio's own lift is not at work:
     // that one already counts every pair of grains as reading apart.
     const bool spliceApart = voice.spliceCoherence < 1.0f && ! voice.liftWanted;
     float previousWindow = 0.0f, newestWindow = 0.0f;
 
-    // Slot order fixes the order of the additions.
-    for (uint32_t pending = voice.activeMask, slot = 0; pending != 0; pending >>= 1, ++slot)
-    {
-        if ((pending & 1u) == 0)
-            continue;
+    const float* ring = inputRing.data();
+    const float* kernels = interpolationKernels.data();
+    const int64_t mask = ringMask;
+    const int previousSlot = voice.previousSlot;
+    const int newestSlot = voice.newestSlot;
 
+    // Slot order fixes the order of the additions: the lowest pending slot
+    // is taken first, and cleared from the pending bits once played.
+    for (uint32_t pending = voice.activeMask; pending != 0; pending &= pending - 1)
+    {
+        const auto slot = (uint32_t) lowestSetBit (pending);
         auto& grain = voice.grains[slot];
 
-        const float sample = readInput (grain.readPosition);
+        const float sample = readInput (ring, mask, kernels, grain.readPosition);
         const auto window = (float) (0.5 - 0.5 * grain.windowCos);
         sum += window * sample * grain.gain;
-        if ((int) slot == voice.previousSlot)
+        if ((int) slot == previousSlot)
             previousWindow = window * grain.gain;
-        else if ((int) slot == voice.newestSlot)
+        else if ((int) slot == newestSlot)
             newestWindow = window * grain.gain;
 
         const double c = grain.windowCos;
@@ -820,7 +839,7 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
         if (--grain.samplesLeft <= 0)
         {
             voice.activeMask &= ~(1u << slot);
-            if ((int) slot == voice.previousSlot)
+            if ((int) slot == previousSlot)
                 voice.spliceCoherence = 1.0f;
         }
     }
@@ -849,12 +868,9 @@ float PitchShifter::render (int voiceIndex, float pitchRatio, float formantRate)
 }
 
 // The lift's aim, worked out again only when the ratio or the rate moves
-// (at most once per control update).
+// (at most once per control update): render asks only then.
 void PitchShifter::updateWantedLift (ShifterVoice& voice, float spacingRatio, float rate) const noexcept
 {
-    if (sameBits (spacingRatio, voice.liftRatio) && sameBits (rate, voice.liftRate))
-        return;
-
     voice.liftRatio = spacingRatio;
     voice.liftRate = rate;
     const double coherence = grainCoherence (spacingRatio, rate);

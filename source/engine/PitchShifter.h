@@ -133,7 +133,7 @@ private:
     double splicedCentre (const ShifterVoice& voice, double candidate, double latestCentre) const noexcept;
     double grainLength (ShifterVoice& voice, float rate) const noexcept;
     void startGrain (ShifterVoice& voice, float pitchRatio, float rate, double length) noexcept;
-    float readInput (uint64_t position) const noexcept;
+    static float readInput (const float* ring, int64_t mask, const float* kernels, uint64_t position) noexcept;
     void noteSplice (ShifterVoice& voice, int slot) const noexcept;
     static float spliceLift (float coherence, float previousWindow, float newestWindow) noexcept;
     void updateWantedLift (ShifterVoice& voice, float spacingRatio, float rate) const noexcept;

@@ -27,16 +27,17 @@ struct BlockChannels
     float* outLeft = nullptr;
     float* outRight = nullptr; // null for a mono output, which takes the average
 
-    void write (int n, StereoSample out) const noexcept
+    void write (int start, const float* left, const float* right, int count) const noexcept
     {
         if (outRight != nullptr)
         {
-            outLeft[n] = out.left;
-            outRight[n] = out.right;
+            std::copy (left, left + count, outLeft + start);
+            std::copy (right, right + count, outRight + start);
         }
         else
         {
-            outLeft[n] = 0.5f * (out.left + out.right);
+            for (int n = 0; n < count; ++n)
+                outLeft[start + n] = 0.5f * (left[n] + right[n]);
         }
     }
 };
@@ -184,31 +185,73 @@ void VoiceEngine::process (juce::AudioBuffer<float>& buffer,
     const auto channels = channelsOf (buffer, numInputs, numOutputs);
     ScopeStream::Writer scopeWriter (scope);
 
-    for (int n = 0; n < buffer.getNumSamples(); ++n)
+    // Each run is read in whole before any of it is written: the host may
+    // hand the same channels for input and output.
+    for (int start = 0; start < buffer.getNumSamples(); start += runLength)
     {
-        const StereoSample in { usableInput (channels.inLeft[n]), usableInput (channels.inRight[n]) };
-        const auto dry = dryDelay.process (in);
-        const float x = cleanupChain.process (inputFeed.process (in));
+        const int count = std::min (runLength, buffer.getNumSamples() - start);
+        takeInput (channels.inLeft + start, channels.inRight + start, count);
+        renderWet (count);
+        output.process (run.wetLeft.data(), run.wetRight.data(), run.dryLeft.data(), run.dryRight.data(), count);
 
+        channels.write (start, run.wetLeft.data(), run.wetRight.data(), count);
+        for (int n = 0; n < count; ++n)
+            scopeWriter.add (0.5f * (run.wetLeft[(size_t) n] + run.wetRight[(size_t) n]));
+    }
+
+    scopeWriter.flush();
+}
+
+// The run's input made usable, delayed for the dry path, and made into the
+// cleaned-up mono voice.
+void VoiceEngine::takeInput (const float* left, const float* right, int count) noexcept
+{
+    for (int n = 0; n < count; ++n)
+    {
+        run.inLeft[(size_t) n] = usableInput (left[n]);
+        run.inRight[(size_t) n] = usableInput (right[n]);
+    }
+
+    dryDelay.process (run.inLeft.data(), run.inRight.data(), run.dryLeft.data(), run.dryRight.data(), count);
+    inputFeed.process (run.inLeft.data(), run.inRight.data(), run.voice.data(), count);
+    cleanupChain.process (run.voice.data(), count);
+}
+
+// The wet stereo voice of the run: the stages that the control clock steers
+// sample by sample.
+//
+// Whether the harmonies may be heard changes only where a control update
+// switches voices on or off, or where their mix moves their levels; in
+// between, the answer is kept.
+void VoiceEngine::renderWet (int count) noexcept
+{
+    bool harmoniesAudible = harmonies.mayBeAudible();
+
+    for (int n = 0; n < count; ++n)
+    {
+        const float x = run.voice[(size_t) n];
         detector.push (x);
         shifter.push (x);
 
         if (controlClock.advance())
+        {
             updateCorrection();
+            harmoniesAudible = harmonies.mayBeAudible();
+        }
 
         formantShift.advance();
         const float v = mechanicalVoice.process (renderMainVoice());
 
         StereoSample wet { v, v };
-        if (harmonies.mayBeAudible())
+        if (harmoniesAudible)
+        {
             harmonies.mixInto (wet, shifter, formantShift, [this] (size_t k) { return current.harmonyLevelPercent[k]; });
+            harmoniesAudible = harmonies.mayBeAudible();
+        }
 
-        const auto out = output.process (wet, dry);
-        channels.write (n, out);
-        scopeWriter.add (0.5f * (out.left + out.right));
+        run.wetLeft[(size_t) n] = wet.left;
+        run.wetRight[(size_t) n] = wet.right;
     }
-
-    scopeWriter.flush();
 }
 
 int VoiceEngine::readScope (float* destination, int maximumCount) noexcept

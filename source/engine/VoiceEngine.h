@@ -140,9 +140,25 @@ public:
     bool takeKeyResult (int& key, int& mode) noexcept;
 
 private:
+    // The block is worked through in runs of up to runLength samples, each
+    // stage over the whole run before the next, so that every stage keeps
+    // its state in registers and its loop to itself. Only the stages that
+    // follow the control clock sample by sample share one loop.
+    static constexpr int runLength = 128;
+
+    struct RunBuffers
+    {
+        std::array<float, runLength> inLeft {}, inRight {};
+        std::array<float, runLength> dryLeft {}, dryRight {};
+        std::array<float, runLength> voice {};
+        std::array<float, runLength> wetLeft {}, wetRight {};
+    };
+
     void prepareStages (double rate, const Settings& settings);
     void updateStages (const Settings& settings) noexcept;
     float renderMainVoice() noexcept;
+    void takeInput (const float* left, const float* right, int count) noexcept;
+    void renderWet (int count) noexcept;
 
     void updateCorrection() noexcept;
     PitchCorrection::Settings correctionSettings() const noexcept;
@@ -169,6 +185,7 @@ private:
     HarmonyMix harmonies;
     OutputStage output;
     ScopeStream scope;
+    RunBuffers run;
 
     Snapshot published;
 };
