@@ -361,7 +361,7 @@ TEST_F (ArdourSession, TwoExportsOfTheSameRangeNull)
         {
             const float residue = largestDifference (first[side], second[side]);
             std::printf ("Ardour %s, side %zu: second export minus first peaks at %s\n", track, side,
-                         residue == 0.0f ? "exactly 0" : (std::to_string (decibels (residue)) + " dBFS").c_str());
+                         residue > 0.0f ? (std::to_string (decibels (residue)) + " dBFS").c_str() : "exactly 0");
             EXPECT_EQ (residue, 0.0f) << track << " side " << side;
         }
     }
