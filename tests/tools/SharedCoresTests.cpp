@@ -29,6 +29,7 @@ TEST (SharedCores, AReleasedCoreGoesToTheTakeWithTheMostWorkLeft)
     std::vector<double> order;
     std::vector<std::thread> takes;
     const std::vector<double> work { 1.0, 3.0, 2.0 };
+    takes.reserve (work.size());
 
     for (size_t i = 0; i < work.size(); ++i)
     {
@@ -98,6 +99,7 @@ TEST (SharedCores, NeverMoreTakesAtWorkThanCores)
         };
 
         std::vector<std::thread> takes;
+        takes.reserve (numTakes);
         for (int t = 0; t < numTakes; ++t)
             takes.emplace_back ([&] {
                 cores.acquire (turnsPerTake);
