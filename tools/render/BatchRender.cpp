@@ -1,9 +1,11 @@
 #include "BatchRender.h"
 
+#include "InterruptCleanup.h"
 #include "ProgressBar.h"
 #include "SharedCores.h"
 #include "SpareWorkers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <iostream>
@@ -50,14 +52,16 @@ struct Slot
 // More takes are under way than there are cores, so that at the end of a
 // batch the takes still at work are enough to keep every core busy; with a
 // few per core the last ones share the cores out. The bound keeps the memory
-// and the open files of a large folder in check. One core ends the batch at
-// the same moment whichever take it works on, so it renders one at a time.
+// and the open files of a large folder in check, and every take's staged
+// output within what an interrupted run can clean up. One core ends the
+// batch at the same moment whichever take it works on, so it renders one
+// at a time.
 constexpr int takesUnderWayPerCore = 4;
 
 size_t takesUnderWay (int cores, size_t numItems)
 {
     const auto most = cores == 1 ? (size_t) 1 : (size_t) (takesUnderWayPerCore * cores);
-    return std::min (most, numItems);
+    return std::min ({ most, numItems, (size_t) InterruptCleanup::maxFiles });
 }
 } // namespace
 
