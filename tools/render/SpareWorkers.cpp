@@ -46,7 +46,7 @@ void SpareWorkers::serve()
         task();
 
         if (cores != nullptr)
-            cores->release();
+            cores->giveBack();
 
         lock.lock();
     }
