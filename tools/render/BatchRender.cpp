@@ -155,12 +155,13 @@ std::vector<size_t> BatchRender::longestFirst() const
 void BatchRender::renderAll()
 {
     const auto jobs = juce::jlimit (1, (int) items.size(), settings.jobs > 0 ? settings.jobs : juce::SystemStats::getNumCpus());
+    // The slots' turns and threads use the cores and the spare workers, so these outlive them.
+    SharedCores cores (jobs);
+    SpareWorkers spareWorkers (&cores);
     std::vector<Slot> slots (takesUnderWay (jobs, items.size()));
     std::mutex mutex;
     std::condition_variable wakeUp;
     ProgressBar progress;
-    SharedCores cores (jobs);
-    SpareWorkers spareWorkers (&cores);
     const auto order = longestFirst();
     size_t next = 0;
     int finishedCount = 0;
