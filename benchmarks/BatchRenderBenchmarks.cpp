@@ -77,10 +77,12 @@ public:
     static int run (const juce::StringArray& arguments, double* processorSeconds = nullptr)
     {
         std::vector<std::string> strings;
+        strings.reserve ((size_t) arguments.size());
         for (const auto& argument : arguments)
             strings.push_back (argument.toStdString());
 
         std::vector<char*> argv;
+        argv.reserve (strings.size() + 1);
         for (auto& string : strings)
             argv.push_back (string.data());
         argv.push_back (nullptr);
