@@ -14,20 +14,24 @@
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
 // The case: a folder of 32 takes, each the renderer's own 7.6 s demo
 // take (a sung phrase with vibrato and slides).
 constexpr int takesInFolder = 32;
-constexpr int mostMillisecondsPerRun = 10 * 60 * 1000;
 const juce::String renderer = VOCALYNX_RENDER_EXECUTABLE;
 
 // A folder of takes that no other process can claim, removed at the end.
@@ -66,15 +70,47 @@ public:
     juce::File takes() const { return root.getChildFile ("takes"); }
     juce::File output() const { return root.getChildFile ("tuned"); }
 
-    static int run (const juce::StringArray& arguments)
+    // The renderer's exit code (-1 when it could not be run or did not exit)
+    // and, when asked, the processor time of all its threads. The wait
+    // returns the moment the renderer exits, so the timing is not rounded up
+    // to a polling interval.
+    static int run (const juce::StringArray& arguments, double* processorSeconds = nullptr)
     {
-        juce::ChildProcess child;
+        std::vector<std::string> strings;
+        strings.reserve ((size_t) arguments.size());
+        for (const auto& argument : arguments)
+            strings.push_back (argument.toStdString());
 
-        if (! child.start (arguments, 0) || ! child.waitForProcessToFinish (mostMillisecondsPerRun))
+        std::vector<char*> argv;
+        argv.reserve (strings.size() + 1);
+        for (auto& string : strings)
+            argv.push_back (string.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t quiet;
+        ::posix_spawn_file_actions_init (&quiet);
+        ::posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen (&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        const auto spawned = ::posix_spawn (&child, argv[0], &quiet, nullptr, argv.data(), environ);
+        ::posix_spawn_file_actions_destroy (&quiet);
+
+        if (spawned != 0)
             return -1;
 
-        return (int) child.getExitCode();
+        int status = 0;
+        rusage usage {};
+
+        if (::wait4 (child, &status, 0, &usage) != child || ! WIFEXITED (status))
+            return -1;
+
+        if (processorSeconds != nullptr)
+            *processorSeconds = secondsOf (usage.ru_utime) + secondsOf (usage.ru_stime);
+
+        return WEXITSTATUS (status);
     }
+
+    static double secondsOf (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; }
 
 private:
     juce::File root;
@@ -106,14 +142,6 @@ SystemTicks systemTicks()
     return ticks;
 }
 
-double childrenProcessorSeconds()
-{
-    rusage usage {};
-    ::getrusage (RUSAGE_CHILDREN, &usage);
-    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-}
-
 struct FolderRun
 {
     double seconds = -1.0;         // negative when the renderer failed
@@ -126,10 +154,11 @@ FolderRun renderFolder (const TakeFolder& folder, int jobs)
     folder.output().deleteRecursively();
     const auto cores = (double) juce::SystemStats::getNumCpus();
     const auto ticksBefore = systemTicks();
-    const auto processorBefore = childrenProcessorSeconds();
+    double processorSeconds = 0.0;
     const auto start = std::chrono::steady_clock::now();
     const auto exitCode = TakeFolder::run ({ renderer, folder.takes().getFullPathName(), "--out-dir", folder.output().getFullPathName(),
-                                             "--jobs", juce::String (jobs) });
+                                             "--jobs", juce::String (jobs) },
+                                           &processorSeconds);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const auto ticksAfter = systemTicks();
 
@@ -138,7 +167,7 @@ FolderRun renderFolder (const TakeFolder& folder, int jobs)
         return run;
 
     run.seconds = elapsed.count();
-    run.processorSeconds = childrenProcessorSeconds() - processorBefore;
+    run.processorSeconds = processorSeconds;
     const auto allTicks = ticksAfter.total - ticksBefore.total;
     const auto busyShare = allTicks > 0.0 ? 1.0 - (ticksAfter.idle - ticksBefore.idle) / allTicks : 0.0;
     run.othersBusyCores = std::max (0.0, busyShare * cores - run.processorSeconds / run.seconds);

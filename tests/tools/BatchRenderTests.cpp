@@ -144,7 +144,7 @@ TEST_F (BatchRender, EachTakeSoundsAsWhenRenderedAloneWhateverTheJobs)
     juce::MemoryBlock alone;
     ASSERT_TRUE (scratch.file ("alone.wav").loadFileAsData (alone));
 
-    for (const auto* jobs : { "1", "3" })
+    for (const auto* jobs : { "1", "2", "3" })
     {
         SCOPED_TRACE (std::string ("--jobs ") + jobs);
         ASSERT_TRUE (output().deleteRecursively());

@@ -1,8 +1,11 @@
 #include "BatchRender.h"
 
+#include "InterruptCleanup.h"
 #include "ProgressBar.h"
+#include "SharedCores.h"
 #include "SpareWorkers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <iostream>
@@ -30,11 +33,13 @@ juce::String padded (const juce::String& text, int width)
     return text + juce::String::repeatedString (" ", juce::jmax (0, width - text.length()));
 }
 
-// One processor at work: the session is made and destroyed on the main
-// thread, as the framework expects of its processors, and run on a worker.
-// Once no take is left to start, the slot's thread serves as a spare.
+// One take under way: the session is made and destroyed on the main thread,
+// as the framework expects of its processors, and run on a thread of its
+// own, which renders while it holds one of the batch's cores. Once no take
+// is left to start, the slot's thread may serve as a spare.
 struct Slot
 {
+    std::unique_ptr<SharedCores::Turn> turn;
     std::unique_ptr<RenderSession> session;
     std::thread worker;
     size_t item = 0;
@@ -43,6 +48,21 @@ struct Slot
     std::atomic<bool> finished { false };
     juce::Result result = juce::Result::ok();
 };
+
+// More takes are under way than there are cores, so that at the end of a
+// batch the takes still at work are enough to keep every core busy; with a
+// few per core the last ones share the cores out. The bound keeps the memory
+// and the open files of a large folder in check, and every take's staged
+// output within what an interrupted run can clean up. One core ends the
+// batch at the same moment whichever take it works on, so it renders one
+// at a time.
+constexpr int takesUnderWayPerCore = 4;
+
+size_t takesUnderWay (int cores, size_t numItems)
+{
+    const auto most = cores == 1 ? (size_t) 1 : (size_t) (takesUnderWayPerCore * cores);
+    return std::min ({ most, numItems, (size_t) InterruptCleanup::maxFiles });
+}
 } // namespace
 
 BatchRender::BatchRender (RenderOptions settingsToUse)
@@ -134,15 +154,18 @@ std::vector<size_t> BatchRender::longestFirst() const
 
 void BatchRender::renderAll()
 {
-    const auto jobs = (size_t) juce::jlimit (1, (int) items.size(), settings.jobs > 0 ? settings.jobs : juce::SystemStats::getNumCpus());
-    std::vector<Slot> slots (jobs);
+    const auto jobs = juce::jlimit (1, (int) items.size(), settings.jobs > 0 ? settings.jobs : juce::SystemStats::getNumCpus());
+    // The slots' turns and threads use the cores and the spare workers, so these outlive them.
+    SharedCores cores (jobs);
+    SpareWorkers spareWorkers (&cores);
+    std::vector<Slot> slots (takesUnderWay (jobs, items.size()));
     std::mutex mutex;
     std::condition_variable wakeUp;
     ProgressBar progress;
-    SpareWorkers spareWorkers;
     const auto order = longestFirst();
     size_t next = 0;
     int finishedCount = 0;
+    int spareCount = 0;
 
     const auto start = [&] (Slot& slot) {
         while (next < order.size() && items[order[next]].failure.isNotEmpty())
@@ -150,8 +173,14 @@ void BatchRender::renderAll()
 
         if (next >= order.size())
         {
-            slot.spare = true;
-            slot.worker = std::thread ([&spareWorkers] { spareWorkers.serve(); });
+            // A spare works only on an idle core, so more spares than cores would only wait.
+            if (spareCount < jobs)
+            {
+                ++spareCount;
+                slot.spare = true;
+                slot.worker = std::thread ([&spareWorkers] { spareWorkers.serve(); });
+            }
+
             return;
         }
 
@@ -164,11 +193,14 @@ void BatchRender::renderAll()
         item.output.getParentDirectory().createDirectory();
 
         slot.item = order[next++];
-        slot.session = std::make_unique<RenderSession> (std::move (options), &spareWorkers);
+        slot.turn = std::make_unique<SharedCores::Turn> (cores, (double) item.input.getSize());
+        slot.session = std::make_unique<RenderSession> (std::move (options), &spareWorkers, slot.turn.get());
         slot.finished = false;
         slot.busy = true;
         slot.worker = std::thread ([&slot, &mutex, &wakeUp] {
+            slot.turn->begin();
             slot.result = slot.session->run();
+            slot.turn->end();
             const std::lock_guard<std::mutex> lock (mutex);
             slot.finished = true;
             wakeUp.notify_one();
@@ -182,6 +214,7 @@ void BatchRender::renderAll()
         item.failure = slot.result.getErrorMessage();
         item.outcome = slot.session->getOutcome();
         slot.session.reset();
+        slot.turn.reset();
         slot.busy = false;
         reportFinished (item, ++finishedCount);
         progress.show ((double) finishedCount / (double) items.size());

@@ -70,10 +70,22 @@ bool CheckedFileStream::writeAll (const char* data, size_t numBytes)
     return ! failed;
 }
 
+// Each buffer's worth goes to the disk as soon as it is written, so that the
+// sync at the end waits for little: the takes of a batch end close together,
+// and a sync of their whole outputs at that moment would keep every core
+// idle while the disk catches up. This only starts the writing; the sync at
+// the end is what is checked.
 bool CheckedFileStream::emptyBuffer()
 {
     const auto count = std::exchange (bufferedBytes, (size_t) 0);
-    return writeAll (buffer.getData(), count);
+
+    if (! writeAll (buffer.getData(), count))
+        return false;
+
+    if (count > 0)
+        (void) ::sync_file_range (descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+
+    return true;
 }
 
 void CheckedFileStream::flush()

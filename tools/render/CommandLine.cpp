@@ -204,7 +204,7 @@ juce::String usageText()
            "Many takes:\n"
            "  --out-dir DIR         write each corrected take into DIR under its own name\n"
            "  --recursive           also take the audio files in the folders' subfolders\n"
-           "  --jobs N              takes rendered at once (default: one per core)\n"
+           "  --jobs N              cores the takes share (default: every core)\n"
            "\n"
            "  --list-params         print every parameter with its range, default and current value\n"
            "  --help                print this text\n";

@@ -34,7 +34,7 @@ struct RenderOptions
     juce::Array<juce::File> inputs;
     juce::File outDir;
     bool recursive = false;
-    int jobs = 0; // 0: one per core
+    int jobs = 0; // cores the takes of a batch share; 0: every core
 
     // Set for each file of a batch: prints nothing and measures the tuning
     // on the output even without a report.

@@ -119,8 +119,8 @@ juce::String channelName (unsigned int numChannels)
 }
 } // namespace
 
-RenderSession::RenderSession (RenderOptions optionsToUse, SpareWorkers* spare)
-    : options (std::move (optionsToUse)), spareWorkers (spare)
+RenderSession::RenderSession (RenderOptions optionsToUse, SpareWorkers* spare, SharedCores::Turn* turn)
+    : options (std::move (optionsToUse)), spareWorkers (spare), coreTurn (turn)
 {
 }
 
@@ -265,9 +265,19 @@ juce::Result RenderSession::renderTake()
 
     auto rendered = host.render ({ *reader, *writer, options.hasMidi() ? &midi : nullptr, options.keepLatency,
                                    needsFrames ? &frames : nullptr,
-                                   [&progress] (double fraction) { progress.show (fraction); },
+                                   [this, &progress] (double fraction) {
+                                       progress.show (fraction);
+                                       if (coreTurn != nullptr)
+                                           coreTurn->progress (fraction);
+                                   },
                                    measuresOutput ? &outputTracker : nullptr });
     outputTracker.finish();
+
+    // What is left is mostly waiting for the disk, which leaves the core to
+    // the other takes of a batch.
+    if (coreTurn != nullptr)
+        coreTurn->end();
+
     writer.reset();
     progress.finish();
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / millisecondsPerSecond;

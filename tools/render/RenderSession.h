@@ -3,6 +3,7 @@
 #include "AudioFileFormats.h"
 #include "CommandLine.h"
 #include "PitchReport.h"
+#include "SharedCores.h"
 
 #include <plugin/VocalynxProcessor.h>
 
@@ -17,8 +18,10 @@ class SpareWorkers;
 class RenderSession
 {
 public:
-    // A batch's spare threads, when given, help with the output's analysis.
-    explicit RenderSession (RenderOptions options, SpareWorkers* spareWorkers = nullptr);
+    // A batch's spare threads, when given, help with the output's analysis;
+    // a batch's turn on its shared cores, when given, is offered to the other
+    // takes as the render goes on, and given back once the audio is rendered.
+    explicit RenderSession (RenderOptions options, SpareWorkers* spareWorkers = nullptr, SharedCores::Turn* coreTurn = nullptr);
 
     juce::Result run();
 
@@ -45,6 +48,7 @@ private:
 
     RenderOptions options;
     SpareWorkers* const spareWorkers;
+    SharedCores::Turn* const coreTurn;
     AudioFileFormats formats;
     VocalynxProcessor processor;
     juce::String reportLine;

@@ -1,13 +1,23 @@
 #include "SpareWorkers.h"
 
+#include "SharedCores.h"
+
 namespace render
 {
+SpareWorkers::SpareWorkers (SharedCores* coresToShare)
+    : cores (coresToShare)
+{
+}
+
 bool SpareWorkers::tryHandOver (Task task)
 {
     {
         const std::lock_guard<std::mutex> lock (mutex);
 
         if (closed || waiting <= (int) tasks.size())
+            return false;
+
+        if (cores != nullptr && ! cores->tryTakeIdle())
             return false;
 
         tasks.push_back (std::move (task));
@@ -34,6 +44,10 @@ void SpareWorkers::serve()
         tasks.pop_front();
         lock.unlock();
         task();
+
+        if (cores != nullptr)
+            cores->giveBack();
+
         lock.lock();
     }
 }

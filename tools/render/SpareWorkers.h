@@ -7,6 +7,8 @@
 
 namespace render
 {
+class SharedCores;
+
 // The threads of a batch that have no take left to render. Their cores help
 // the renders still running with work that can go elsewhere (the output's
 // pitch analysis), so that the last takes of a batch do not keep most of the
@@ -20,6 +22,11 @@ class SpareWorkers
 public:
     using Task = std::function<void()>;
 
+    // With the batch's shared cores, work is only handed over when one of
+    // them is idle, and the spare thread holds that core while at work; so
+    // the spare threads never crowd out a take.
+    explicit SpareWorkers (SharedCores* cores = nullptr);
+
     // From a render's thread: true when a waiting spare thread takes the
     // task, false when the caller has to run it itself.
     bool tryHandOver (Task task);
@@ -31,6 +38,7 @@ public:
     void close();
 
 private:
+    SharedCores* const cores;
     std::mutex mutex;
     std::condition_variable wakeUp;
     std::deque<Task> tasks;
