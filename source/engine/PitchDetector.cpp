@@ -290,6 +290,29 @@ inline int nextRingIndex (int index, int size) noexcept
     return index + 1 == size ? 0 : index + 1;
 }
 
+// Every step-th sample. The common decimations keep four refinement-rate
+// samples per decimated one; a step known to the compiler lets the loop run
+// in vector registers.
+template <int step>
+void gatherEvery (const float* source, int count, float* destination) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        destination[i] = source[i * step];
+}
+
+void gatherEvery (int step, const float* source, int count, float* destination) noexcept
+{
+    constexpr int commonStep = 4;
+    if (step == commonStep)
+    {
+        gatherEvery<commonStep> (source, count, destination);
+        return;
+    }
+
+    for (int i = 0; i < count; ++i)
+        destination[i] = source[i * step];
+}
+
 int decimationFor (double sampleRate) noexcept
 {
     return std::max (1, (int) std::lround (sampleRate / analysisRate));
@@ -534,10 +557,7 @@ double PitchDetector::copyNewestWindow (int length) noexcept
     for (int copied = 0; copied < length;)
     {
         const int count = std::min (length - copied, (fineRingLength - 1 - index) / finePerCoarse + 1);
-        const float* source = fineRing.data() + index;
-        float* destination = frame.data() + copied;
-        for (int i = 0; i < count; ++i)
-            destination[i] = source[i * finePerCoarse];
+        gatherEvery (finePerCoarse, fineRing.data() + index, count, frame.data() + copied);
 
         copied += count;
         index += count * finePerCoarse - fineRingLength;
