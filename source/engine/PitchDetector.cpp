@@ -290,6 +290,29 @@ inline int nextRingIndex (int index, int size) noexcept
     return index + 1 == size ? 0 : index + 1;
 }
 
+// Every step-th sample. The common decimations keep four refinement-rate
+// samples per decimated one; a step known to the compiler lets the loop run
+// in vector registers.
+template <int step>
+void gatherEvery (const float* source, int count, float* destination) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        destination[i] = source[i * step];
+}
+
+void gatherEvery (int step, const float* source, int count, float* destination) noexcept
+{
+    constexpr int commonStep = 4;
+    if (step == commonStep)
+    {
+        gatherEvery<commonStep> (source, count, destination);
+        return;
+    }
+
+    for (int i = 0; i < count; ++i)
+        destination[i] = source[i * step];
+}
+
 int decimationFor (double sampleRate) noexcept
 {
     return std::max (1, (int) std::lround (sampleRate / analysisRate));
@@ -338,18 +361,17 @@ void PitchDetector::prepare (double sampleRate)
 
     const auto longestPeriod = longestPeriodFor (detRate);
     lagCap = longestPeriod + lagCapacityMargin;
-    ring.assign ((size_t) longestPeriod + (size_t) ringMargin, 0.0f);
-    frame.assign (ring.size(), 0.0f);
+    ringLength = longestPeriod + ringMargin;
+    frame.assign ((size_t) ringLength, 0.0f);
     cmndf.assign ((size_t) lagCap + 2, 1.0f);
-    fineRing.assign (ring.size() * (size_t) finePerCoarse, 0.0f);
+    fineRingLength = ringLength * finePerCoarse;
+    fineRing.assign ((size_t) fineRingLength, 0.0f);
     fineFrame.assign (fineRing.size(), 0.0f);
     fineWriteIndex = 0;
+    samplesToAnalysis = hopLength * finePerCoarse;
 
     setVoiceRange ((float) provisionalLowestHz, (float) provisionalHighestHz);
 
-    decimCounter = 0;
-    writeIndex = 0;
-    hopCounter = 0;
     f0 = 0.0f;
     confidence = 0.0f;
     voiced = false;
@@ -374,62 +396,18 @@ void PitchDetector::setSensitivity (float sensitivity) noexcept
     rmsThreshold = std::pow (10.0f, (gateDbAtZero + gateDbRange * s) / 20.0f);
 }
 
-// Two samples in, one out: the taps 1 3 3 1 put three zeros at the input's
-// Nyquist frequency, so what would fold onto the voice's band comes out at
-// least 47 dB down, while 5 kHz loses 0.35 dB at a 96 kHz input. The
-// low-pass at the halved rate then removes the rest above the voice.
-bool PitchDetector::halve (HalvingStage& stage, float& x) noexcept
-{
-    stage.odd = ! stage.odd;
-    if (stage.odd)
-    {
-        stage.pairFirst = x;
-        return false;
-    }
-
-    const float second = x;
-    x = 0.125f * (second + stage.previousFirst) + 0.375f * (stage.pairFirst + stage.previousSecond);
-    stage.previousFirst = stage.pairFirst;
-    stage.previousSecond = second;
-    return true;
-}
-
-// False while a halving stage waits for the second sample of its pair, and
-// before the first prepare, when there is no storage to analyse.
-bool PitchDetector::reachedRefinementRate (float& x) noexcept
-{
-    if (halvings == notPrepared)
-        return false;
-
-    for (int stage = 0; stage < halvings; ++stage)
-        if (! halve (halvingStages[(size_t) stage], x))
-            return false;
-
-    return true;
-}
-
 void PitchDetector::push (float x) noexcept
 {
     // One test on the common rates, which need no halving.
     if (halvings != 0 && ! reachedRefinementRate (x))
         return;
 
-    const float y = lowpass2.process (lowpass1.process (x));
+    fineRing[(size_t) fineWriteIndex] = lowpass2.process (lowpass1.process (x));
+    fineWriteIndex = nextRingIndex (fineWriteIndex, fineRingLength);
 
-    fineRing[(size_t) fineWriteIndex] = y;
-    fineWriteIndex = nextRingIndex (fineWriteIndex, (int) fineRing.size());
-
-    if (++decimCounter < finePerCoarse)
-        return;
-
-    decimCounter = 0;
-
-    ring[(size_t) writeIndex] = y;
-    writeIndex = nextRingIndex (writeIndex, (int) ring.size());
-
-    if (++hopCounter == hopLength)
+    if (--samplesToAnalysis == 0)
     {
-        hopCounter = 0;
+        samplesToAnalysis = hopLength * finePerCoarse;
         analyse();
     }
 }
@@ -567,21 +545,30 @@ bool PitchDetector::mostlyHiss (double energy) const noexcept
     return change > hissShare * energy;
 }
 
+// The decimated samples are the refinement-rate ones a whole number of
+// decimation steps before the newest; they are gathered in at most two
+// stretches, before and after the end of the ring.
 double PitchDetector::copyNewestWindow (int length) noexcept
 {
-    const int size = (int) ring.size();
-    const int start = (writeIndex - length + size) % size;
-    const int firstPart = std::min (length, size - start);
+    int index = fineWriteIndex - 1 - (length - 1) * finePerCoarse;
+    if (index < 0)
+        index += fineRingLength;
 
-    std::memcpy (frame.data(), ring.data() + start, (size_t) firstPart * sizeof (float));
-    std::memcpy (frame.data() + firstPart, ring.data(), (size_t) (length - firstPart) * sizeof (float));
+    for (int copied = 0; copied < length;)
+    {
+        const int count = std::min (length - copied, (fineRingLength - 1 - index) / finePerCoarse + 1);
+        gatherEvery (finePerCoarse, fineRing.data() + index, count, frame.data() + copied);
+
+        copied += count;
+        index += count * finePerCoarse - fineRingLength;
+    }
 
     return energyOf (frame.data(), length);
 }
 
 void PitchDetector::copyNewestFineWindow (int length) noexcept
 {
-    const int size = (int) fineRing.size();
+    const int size = fineRingLength;
     const int start = (fineWriteIndex - length + size) % size;
     const int firstPart = std::min (length, size - start);
 

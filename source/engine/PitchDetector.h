@@ -3,6 +3,7 @@
 #include "Biquad.h"
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 // Finds the fundamental frequency of the mono voice with the YIN method on a
@@ -114,11 +115,11 @@ private:
 
     static constexpr int mostHalvings = 3; // a 384 kHz host still refines at 48 kHz
     static int halvingsFor (double sampleRate, int decimation) noexcept;
+    // Inline below, so that push, called on every host sample, folds them in.
     static bool halve (HalvingStage& stage, float& x) noexcept;
     bool reachedRefinementRate (float& x) noexcept;
     double fineRate() const noexcept { return detRate * finePerCoarse; }
 
-    int decimCounter = 0; // refinement-rate samples since the last decimated one
     static constexpr int notPrepared = -1;
     int halvings = notPrepared; // halving stages on the way to the refinement rate
     int finePerCoarse = 4;      // refinement-rate samples per decimated one
@@ -127,13 +128,16 @@ private:
     Biquad lowpass1, lowpass2;
 
     std::vector<float> frame, cmndf;
-    std::vector<float> fineRing, fineFrame; // the filtered signal at the refinement rate
+    // The filtered signal at the refinement rate; the decimated signal is
+    // every finePerCoarse-th of its samples, ending with the newest at each
+    // analysis, so it needs no store of its own.
+    std::vector<float> fineRing, fineFrame;
+    int fineRingLength = 0;
     int fineWriteIndex = 0;
+    int samplesToAnalysis = 0; // of the refinement rate
     int windowLength = 0;
     double runningDifference = 0.0;
     int computedLags = 0; // cmndf holds lags 0 ... computedLags of the current analysis
-    int writeIndex = 0;
-    int hopCounter = 0;
 
     float f0 = 0.0f;
     float confidence = 0.0f;
@@ -157,10 +161,44 @@ protected:
     int minLag = 8;
     int maxLag = 200;
 
-    std::vector<float> ring; // the decimated signal
+    int ringLength = 0; // decimated samples of history kept
 
     // The dip a period must reach, and the level under which a window is
     // silence; both follow the sensitivity.
     float yinThreshold = 0.2f;
     float rmsThreshold = 0.001f;
 };
+
+// Two samples in, one out: the taps 1 3 3 1 put three zeros at the input's
+// Nyquist frequency, so what would fold onto the voice's band comes out at
+// least 47 dB down, while 5 kHz loses 0.35 dB at a 96 kHz input. The
+// low-pass at the halved rate then removes the rest above the voice.
+inline bool PitchDetector::halve (HalvingStage& stage, float& x) noexcept
+{
+    stage.odd = ! stage.odd;
+    if (stage.odd)
+    {
+        stage.pairFirst = x;
+        return false;
+    }
+
+    const float second = x;
+    x = 0.125f * (second + stage.previousFirst) + 0.375f * (stage.pairFirst + stage.previousSecond);
+    stage.previousFirst = stage.pairFirst;
+    stage.previousSecond = second;
+    return true;
+}
+
+// False while a halving stage waits for the second sample of its pair, and
+// before the first prepare, when there is no storage to analyse.
+inline bool PitchDetector::reachedRefinementRate (float& x) noexcept
+{
+    if (halvings == notPrepared)
+        return false;
+
+    for (int stage = 0; stage < halvings; ++stage)
+        if (! halve (halvingStages[(std::size_t) stage], x))
+            return false;
+
+    return true;
+}

@@ -10,7 +10,7 @@ public:
     int getDecimation() const noexcept { return decim; }
     double getDetectorRate() const noexcept { return detRate; }
     int getLagCapacity() const noexcept { return lagCap; }
-    int getRingSize() const noexcept { return (int) ring.size(); }
+    int getRingSize() const noexcept { return ringLength; }
     int getMinLag() const noexcept { return minLag; }
     int getMaxLag() const noexcept { return maxLag; }
     float getYinThreshold() const noexcept { return yinThreshold; }
