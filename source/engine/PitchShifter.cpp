@@ -244,6 +244,25 @@ int64_t spliceWalkStart (const Score& scoreAt, int64_t start, int64_t lowest, in
     return kept;
 }
 
+// A cycle whose sample-to-sample differences hold this share of its energy
+// or more is mostly noise well above the voice's harmonics: a fricative or
+// breath (the share is 2 for white noise, and reaches 0.5 for a sine at about
+// a ninth of the sample rate). The waveform match has no cycle to continue
+// there: the lag it finds moves the grains off the marks, and the highs they
+// cut at a window's flank come out weaker.
+constexpr float noiseDifferenceShare = 0.5f;
+
+bool mostlyNoise (const float* cycle, int64_t count, float energy) noexcept
+{
+    float differences = 0.0f;
+    for (int64_t i = 1; i < count; ++i)
+    {
+        const float d = cycle[i] - cycle[i - 1];
+        differences += d * d;
+    }
+    return differences >= noiseDifferenceShare * energy;
+}
+
 int firstFreeSlot (uint32_t activeMask, int slots) noexcept
 {
     for (int slot = 0; slot < slots; ++slot)
@@ -603,7 +622,7 @@ double PitchShifter::splicedCentre (const ShifterVoice& voice, double candidate,
     float energy = 0.0f;
     for (int64_t i = 0; i < span; ++i)
         energy += earlier[i] * earlier[i];
-    if (! (energy > 0.0f))
+    if (! (energy > 0.0f) || mostlyNoise (earlier, span, energy))
         return candidate;
 
     const float penalty = splicePreference * energy / (float) (reach * reach);

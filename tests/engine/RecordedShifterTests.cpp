@@ -112,7 +112,8 @@ TEST (RecordedShifter, SpeechThroughHardTuneKeepsTheVoicingOfTheUntouchedPath)
 // Recorded speech through Hard Tune, from four speakers whose waveforms are
 // led by harmonics 2 to 5: where the grains are spliced on a cycle that does
 // not continue the one before, the output's periods vary from one to the
-// next more than the speaker's own.
+// next more than the speaker's own. The top end of each take is printed
+// beside fat1's.
 TEST (RecordedShifter, SpeechThroughHardTuneKeepsThePeriodToPeriodJitterOfTheInput)
 {
     constexpr double mostJitterGrowth = 1.1;
@@ -138,6 +139,10 @@ TEST (RecordedShifter, SpeechThroughHardTuneKeepsThePeriodToPeriodJitterOfTheInp
         const double input = result.input.jitter, ours = result.vocalynx.figures.jitter;
         std::printf ("%s: jitter %.2f %% -> %.2f %% (fat1 %.2f %%), %.2f grain glitches per voiced second (fat1 %.2f)\n", take.name.c_str(), 100.0 * input,
                      100.0 * ours, 100.0 * result.fat1.figures.jitter, result.vocalynx.figures.glitchesPerSecond, result.fat1.figures.glitchesPerSecond);
+        const auto& corrected = result.vocalynx.figures;
+        const auto& peer = result.fat1.figures;
+        std::printf ("%s: 4-8 kHz %+.2f dB (fat1 %+.2f), 8-16 kHz %+.2f dB (fat1 %+.2f)\n", take.name.c_str(), corrected.band4to8Db, peer.band4to8Db,
+                     corrected.band8to16Db, peer.band8to16Db);
         ASSERT_GT (input, 0.0) << take.name << ": the input's periods were found";
         ASSERT_GT (ours, 0.0) << take.name << ": the output's periods were found";
         EXPECT_LE (ours, mostJitterGrowth * input) << take.name;
