@@ -84,6 +84,10 @@ public:
         if (answeredWithoutAWindow (commandLine))
             return;
 
+        // Noted from the start, so that a stop asked for while the window
+        // is still being made ends the program through the same save.
+        StopSignals::install();
+
         if (const auto problem = keepUnreadableSettingsAside (settingsOptions.getDefaultFile()); problem.isNotEmpty())
             std::cerr << getApplicationName() << ": " << problem << "\n";
 
@@ -93,7 +97,6 @@ public:
         showDeviceStatus();
         window->setVisible (true);
 
-        StopSignals::install();
         startTimer (stopSignalPollMilliseconds);
     }
 
